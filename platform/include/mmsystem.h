@@ -1,0 +1,8 @@
+// The multimedia timer.
+#pragma once
+
+#include "windef.h"
+
+extern "C" {
+
+}

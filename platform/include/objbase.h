@@ -1,0 +1,8 @@
+// COM initialisation.
+#pragma once
+
+#include "windef.h"
+
+extern "C" {
+
+}

@@ -1,0 +1,8 @@
+// GDI: device contexts, bitmaps, DIB sections, brushes, blits, fonts and text.
+#pragma once
+
+#include "windef.h"
+
+extern "C" {
+
+}

@@ -1,0 +1,8 @@
+// The registry, read-only.
+#pragma once
+
+#include "windef.h"
+
+extern "C" {
+
+}
