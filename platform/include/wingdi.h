@@ -5,4 +5,8 @@
 
 extern "C" {
 
+// --- device capabilities
+
+// --- bitmaps, DIB sections, brushes, blits, fonts and text
+
 }

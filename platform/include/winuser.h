@@ -1,16 +1,18 @@
-// Windows, messages, input, dialogs and message boxes.
+// Windows, messages, input, dialogs, message boxes, icons and text drawing.
 #pragma once
 
 #include "windef.h"
 
 extern "C" {
 
-// --- system metrics
+// --- formatting and system metrics
 
-// --- windows, classes and messages
+// --- windows, classes, messages and input
 
 // --- dialogs and controls
 
 // --- message boxes
+
+// --- icons, text drawing, system parameters and window search
 
 }

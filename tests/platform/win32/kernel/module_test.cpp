@@ -12,7 +12,7 @@ TEST(Module, FileNameIsTheExecutablePath)
     ASSERT_GT(n, 0u);
     EXPECT_EQ(std::strlen(path), n);
     EXPECT_EQ(path[0], '/');
-    EXPECT_NE(std::strstr(path, "win32_unit_tests"), nullptr);
+    EXPECT_NE(std::strstr(path, "win32_kernel_tests"), nullptr);
     EXPECT_EQ(access(path, X_OK), 0);
 
     HMODULE self = GetModuleHandleA(nullptr);

@@ -1,0 +1,4 @@
+// Direct3D 9: structures, enumerations and constants.
+#pragma once
+
+#include <windows.h>

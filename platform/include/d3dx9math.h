@@ -1,0 +1,4 @@
+// D3DX math: vectors, matrices, quaternions.
+#pragma once
+
+#include <windows.h>

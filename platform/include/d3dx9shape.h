@@ -1,0 +1,4 @@
+// D3DX shapes: the box mesh.
+#pragma once
+
+#include "d3dx9mesh.h"

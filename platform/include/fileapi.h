@@ -1,0 +1,8 @@
+// Files and directory listing.
+#pragma once
+
+#include "windef.h"
+
+extern "C" {
+
+}
