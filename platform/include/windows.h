@@ -14,6 +14,8 @@
 #include "shellapi.h"
 #include "commctrl.h"
 #include "objbase.h"
+#include "processthreadsapi.h"
+#include "memoryapi.h"
 
 // The system's random draws assume the Windows C runtime's generator: 0..32767 from one process-wide state.
 // glibc's rand() spans 0..2^31-1, so rand, srand and RAND_MAX are redirected here; standard headers are included
