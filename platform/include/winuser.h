@@ -32,4 +32,19 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND 
 
 // --- icons, text drawing, system parameters and window search
 
+#define IDI_APPLICATION MAKEINTRESOURCEA(32512)
+
+typedef struct _ICONINFO
+{
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;
+    HBITMAP hbmColor;
+} ICONINFO, *PICONINFO;
+
+HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR lpIconName);
+BOOL WINAPI DestroyIcon(HICON hIcon);
+BOOL WINAPI GetIconInfo(HICON hIcon, PICONINFO piconinfo);
+
 }
