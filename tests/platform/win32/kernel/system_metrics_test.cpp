@@ -61,16 +61,20 @@ class PrivateServer : public ::testing::Test
             _exit(127);
         }
         close(pipe_ends[1]);
-        char number[32] = {0};
-        ssize_t n = read(pipe_ends[0], number, sizeof(number) - 1);
-        close(pipe_ends[0]);
-        ASSERT_GT(n, 0) << "Xvfb did not start";
-        display_ = ":" + std::string(number, static_cast<size_t>(n));
-        while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' '))
-            display_.pop_back();
+        // The server writes its display number and a line feed once it accepts clients. The pipe stays open
+        // until the server is stopped: a closed pipe would make the server's write fail, which ends it.
+        reader_ = pipe_ends[0];
+        std::string number;
+        char c = 0;
+        while (read(reader_, &c, 1) == 1 && c != '\n')
+            number += c;
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start";
+        display_ = ":" + number;
     }
     void TearDown() override
     {
+        if (reader_ >= 0)
+            close(reader_);
         if (pid_ > 0)
         {
             kill(pid_, SIGTERM);
@@ -78,6 +82,7 @@ class PrivateServer : public ::testing::Test
         }
     }
     pid_t pid_ = -1;
+    int reader_ = -1;
     std::string display_;
 };
 } // namespace
