@@ -1,13 +1,35 @@
 // Builds, steps and tears down worlds the way the system does, for a leak checker to watch: every body freed before
-// the simulator goes, and bodies left inside when it goes.
+// the simulator goes, bodies left inside when it goes, and the last frees made from an exit handler.
 #include "physics_scene.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace physics_scene;
 
+namespace
+{
+
+// Torn down by an exit handler registered before the kit was first used, as the program's icon holder does.
+neSimulator* g_exit_simulator = nullptr;
+std::vector<neRigidBody*> g_exit_bodies;
+
+void free_at_exit()
+{
+    for (neRigidBody* body : g_exit_bodies)
+    {
+        g_exit_simulator->FreeRigidBody(body);
+    }
+    neSimulator::DestroySimulator(g_exit_simulator);
+    g_exit_bodies = std::vector<neRigidBody*>();
+    std::puts("physics leak check: simulator destroyed at exit");
+}
+
+} // namespace
+
 int main()
 {
+    std::atexit(free_at_exit);
     {
         // Fixed bodies freed first, then the movable ones, then the simulator.
         neSimulatorSizeInfo sizes;
@@ -61,6 +83,20 @@ int main()
         scene.simulator()->CreateAnimatedBody()->AddGeometry();
         scene.simulator()->FreeRigidBody(icons[3]);
         scene.step(40);
+    }
+    {
+        neSimulatorSizeInfo sizes;
+        neV3 gravity = v3(0.0f, -kGravity, 0.0f);
+        g_exit_simulator = neSimulator::CreateSimulator(sizes, nullptr, &gravity);
+        for (int i = 0; i < 10; ++i)
+        {
+            neRigidBody* body = g_exit_simulator->CreateRigidBody();
+            body->AddGeometry()->SetBoxSize(3.2f, 1.0f, 3.2f);
+            body->UpdateBoundingInfo();
+            body->SetPos(v3(i * 4.0f, 10.0f, 0.0f));
+            g_exit_bodies.push_back(body);
+        }
+        g_exit_simulator->Advance(0.033f, 1);
     }
     std::puts("physics leak check: worlds built and torn down");
     return 0;
