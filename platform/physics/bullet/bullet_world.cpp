@@ -236,6 +236,11 @@ void destroy_body(Body* body)
     delete body;
 }
 
+void wake_touching_bodies(Body* body)
+{
+    wake_touching(body);
+}
+
 void set_boxes(Body* body, const Vec3* full_extents, std::size_t count)
 {
     std::unique_ptr<btCollisionShape> shape;

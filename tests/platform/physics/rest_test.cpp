@@ -110,6 +110,23 @@ TEST(PhysicsRest, AnIconRestingOnAMovedIconDoesNotHangInTheAir)
     EXPECT_NEAR(upper->GetPos()[1], 0.5f, kRestTolerance);
 }
 
+TEST(PhysicsRest, AnIconRestingOnAFreedBodyFalls)
+{
+    Scene scene;
+    neAnimatedBody* block = scene.add_fixed_box(v3(0.0f, 1.0f, 0.0f), v3(4.0f, 2.0f, 4.0f));
+    neRigidBody* lower = scene.add_box(v3(10.0f, 0.5f, 0.0f), v3(kIconSize, 1.0f, kIconSize));
+    neRigidBody* upper = scene.add_box(v3(10.0f, 1.5f, 0.0f), v3(kIconSize, 1.0f, kIconSize));
+    neRigidBody* icon = scene.add_box(v3(0.0f, 2.5f, 0.0f), v3(kIconSize, 1.0f, kIconSize));
+    step_until_asleep(scene, {icon, lower, upper}, 900);
+    ASSERT_TRUE(icon->IsIdle());
+    ASSERT_NEAR(icon->GetPos()[1], 2.5f, kRestTolerance);
+    scene.simulator()->FreeAnimatedBody(block);
+    scene.simulator()->FreeRigidBody(lower);
+    scene.step(60);
+    EXPECT_NEAR(icon->GetPos()[1], 0.5f, kRestTolerance);
+    EXPECT_NEAR(upper->GetPos()[1], 0.5f, kRestTolerance);
+}
+
 TEST(PhysicsRest, SleepingParameterDecidesWhetherAnIconSleeps)
 {
     struct Case
