@@ -253,3 +253,19 @@ TEST(LocalTime, MatchesTheCalendarClock)
     }
     EXPECT_EQ(sizeof(SYSTEMTIME), 16u);
 }
+
+TEST(Handles, CloseHandleClosesFilesAsWellAsKernelObjects)
+{
+    char path[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, path, MAX_PATH), 0u);
+    HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_NE(file, mutex);
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_TRUE(CloseHandle(mutex));
+    SetLastError(0);
+    EXPECT_FALSE(CloseHandle(file));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
