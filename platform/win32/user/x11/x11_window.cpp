@@ -86,6 +86,8 @@ unsigned long create_window(ThreadState& thread, const WindowSpec& spec)
     if (end_x_error_trap(display) || !window)
         return 0;
 
+    // Children carry the title too: a host or a test finds its embedded window by it.
+    XStoreName(display, window, spec.title);
     if (spec.top_level)
     {
         XSizeHints size{};
@@ -95,7 +97,6 @@ unsigned long create_window(ThreadState& thread, const WindowSpec& spec)
         size.width = r.right - r.left;
         size.height = r.bottom - r.top;
         XSetWMNormalHints(display, window, &size);
-        XStoreName(display, window, spec.title);
         Atom delete_window = XInternAtom(display, "WM_DELETE_WINDOW", False);
         XSetWMProtocols(display, window, &delete_window, 1);
         if (spec.undecorated)
