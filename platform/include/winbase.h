@@ -3,8 +3,6 @@
 
 #include "windef.h"
 #include "winerror.h"
-// SECURITY_ATTRIBUTES and INVALID_HANDLE_VALUE are declared with the files.
-#include "fileapi.h"
 
 extern "C" {
 
@@ -20,13 +18,14 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
 LPSTR WINAPI GetCommandLineA(void);
 
 // --- handles and waits
+#define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
+
 #define WAIT_OBJECT_0 0x00000000u
 #define WAIT_ABANDONED 0x00000080u
 #define WAIT_TIMEOUT 0x00000102u
 #define WAIT_FAILED 0xFFFFFFFFu
 #define STILL_ACTIVE 259u
 
-// Also declared with the files; the declarations are identical.
 BOOL WINAPI CloseHandle(HANDLE hObject);
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
 
