@@ -269,3 +269,34 @@ TEST(Handles, CloseHandleClosesFilesAsWellAsKernelObjects)
     EXPECT_FALSE(CloseHandle(file));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
 }
+
+namespace
+{
+std::atomic<bool> g_thread_state_cleaned{false};
+
+// Stands for a module's per-thread state whose clean-up takes a while at thread end.
+struct SlowThreadState
+{
+    ~SlowThreadState()
+    {
+        Sleep(100);
+        g_thread_state_cleaned = true;
+    }
+};
+
+DWORD WINAPI use_thread_state(LPVOID)
+{
+    thread_local SlowThreadState state;
+    (void)state;
+    return 0;
+}
+} // namespace
+
+TEST(Threads, HandleIsSignalledAfterTheThreadsOwnCleanUp)
+{
+    HANDLE thread = CreateThread(nullptr, 0, use_thread_state, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(g_thread_state_cleaned);
+    CloseHandle(thread);
+}
