@@ -14,6 +14,9 @@ namespace platform::d3d9 {
 
 namespace {
 
+// Downward shift, in pixels, that maps Direct3D's pixel centres onto GL's (see upload_fixed_function_uniforms).
+constexpr float kPixelOffsetY = 0.5f - 1.0f / 128.0f;
+
 DWORD float_bits(float f)
 {
     DWORD d;
@@ -1393,7 +1396,10 @@ void Device::upload_fixed_function_uniforms(FixedFunctionProgram& p)
     glUniformMatrix4fv(p.projection, 1, GL_FALSE, &projection_._11);
     glUniformMatrix4fv(p.normal_matrix, 1, GL_FALSE, &normal._11);
     glUniformMatrix4fv(p.texture_matrix, 1, GL_FALSE, &texture0_[0]._11);
-    glUniform2f(p.pixel_offset, 1.0f / (float)viewport_.Width, -1.0f / (float)viewport_.Height);
+    // Half a pixel right and (almost) half a pixel down. Edges then fall exactly on GL pixel centres, where GL
+    // includes the lower edge and Direct3D the upper one; stopping 1/128 pixel short of the full half-pixel
+    // breaks those ties Direct3D's way, well above the rasteriser's sub-pixel precision.
+    glUniform2f(p.pixel_offset, 1.0f / (float)viewport_.Width, -kPixelOffsetY * 2.0f / (float)viewport_.Height);
     glUniform4f(p.viewport, (float)viewport_.X, (float)viewport_.Y, (float)viewport_.Width, (float)viewport_.Height);
     glUniform4fv(p.material_diffuse, 1, &material_.Diffuse.r);
     glUniform4fv(p.material_ambient, 1, &material_.Ambient.r);
