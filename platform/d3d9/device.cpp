@@ -684,6 +684,9 @@ void Device::flush_deferred()
 
 void Device::bind_texture_stage(DWORD stage, Texture* texture)
 {
+    // A released device binds nothing: a reference taken now would never be given back.
+    if (!attached_ && texture)
+        return;
     if (textures_[stage] == texture)
         return;
     if (texture)
@@ -698,6 +701,8 @@ void Device::bind_texture_stage(DWORD stage, Texture* texture)
 
 void Device::bind_stream(VertexBuffer* buffer)
 {
+    if (!attached_ && buffer)
+        return;
     if (stream_ == buffer)
         return;
     if (buffer)
@@ -1501,6 +1506,8 @@ bool Device::prepare_draw(const VertexLayout& layout, GLuint buffer, GLintptr of
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount)
 {
+    if (!attached_)
+        return D3D_OK;
     GLenum mode = 0;
     UINT count = vertex_count(PrimitiveType, PrimitiveCount, mode);
     if (!mode || !stream_ || stream_stride_ == 0 || fvf_ == 0)
@@ -1541,6 +1548,8 @@ GLuint Device::stream_user_data(const void* data, size_t size, GLintptr& offset)
 HRESULT Device::draw_user(DWORD fvf, D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices, UINT stride,
                           const void* indices, UINT index_count, bool indices32)
 {
+    if (!attached_)
+        return D3D_OK;
     GLenum mode = 0;
     UINT count = vertex_count(type, primitive_count, mode);
     if (!mode || !vertices || stride == 0 || fvf == 0)
