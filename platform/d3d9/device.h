@@ -130,6 +130,11 @@ public:
     void defer_delete_buffer(GLuint name);
 
     bool read_back(std::vector<uint32_t>& argb, UINT& width, UINT& height);
+    void wait_for_gpu()
+    {
+        if (gl_usable())
+            glFinish();
+    }
     HRESULT draw_user(DWORD fvf, D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices, UINT stride,
                       const void* indices, UINT index_count, bool indices32);
     struct ScreenVertex
