@@ -361,3 +361,101 @@ TEST(DeviceLifetime, ResourceReleasedOnAnotherThread)
     std::thread([&] { left = texture->Release(); }).join();
     EXPECT_EQ(0u, left);
 }
+
+namespace {
+
+// A device on a plain X window of our own, windowed or full screen.
+struct BareWindow
+{
+    Display* display = nullptr;
+    Window window = 0;
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+
+    HRESULT open(UINT w, UINT h, BOOL windowed, UINT back_width, UINT back_height)
+    {
+        display = XOpenDisplay(nullptr);
+        if (!display)
+            return E_FAIL;
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, w, h, 0, 0, 0);
+        XMapWindow(display, window);
+        XSync(display, False);
+        d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        if (!d3d)
+            return E_FAIL;
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = back_width;
+        pp.BackBufferHeight = back_height;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.BackBufferCount = 1;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.hDeviceWindow = windowed ? nullptr : (HWND)(uintptr_t)window;
+        pp.Windowed = windowed;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D16;
+        return d3d->CreateDevice(0, D3DDEVTYPE_HAL, (HWND)(uintptr_t)window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                 &pp, &device);
+    }
+
+    ~BareWindow()
+    {
+        if (device)
+            device->Release();
+        if (d3d)
+            d3d->Release();
+        if (display)
+        {
+            if (window)
+                XDestroyWindow(display, window);
+            XCloseDisplay(display);
+        }
+    }
+};
+
+} // namespace
+
+// Full screen: the device window is made to cover the whole screen; the display mode stays.
+TEST(DeviceCreation, FullScreenCoversTheScreen)
+{
+    BareWindow b;
+    Display* probe = XOpenDisplay(nullptr);
+    ASSERT_NE(nullptr, probe);
+    UINT sw = (UINT)DisplayWidth(probe, DefaultScreen(probe)), sh = (UINT)DisplayHeight(probe, DefaultScreen(probe));
+    XCloseDisplay(probe);
+    ASSERT_EQ(D3D_OK, b.open(64, 48, FALSE, sw, sh));
+    b.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    b.device->Present(nullptr, nullptr, nullptr, nullptr);
+    XSync(b.display, False);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(b.display, b.window, &attributes);
+    EXPECT_EQ(0, attributes.x);
+    EXPECT_EQ(0, attributes.y);
+    EXPECT_EQ((int)sw, attributes.width);
+    EXPECT_EQ((int)sh, attributes.height);
+    XImage* image = XGetImage(b.display, b.window, (int)sw - 2, (int)sh - 2, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(0x00FF00u, XGetPixel(image, 0, 0) & 0xFFFFFF) << "the whole screen shows the back buffer";
+    XDestroyImage(image);
+}
+
+// A window destroyed under the device (a preview host closing) makes Present a no-op, never a crash; the device
+// still releases cleanly.
+TEST(DeviceLifetime, WindowDestroyedUnderTheDevice)
+{
+    BareWindow b;
+    ASSERT_EQ(D3D_OK, b.open(64, 48, TRUE, 320, 240));
+    b.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    EXPECT_EQ(D3D_OK, b.device->Present(nullptr, nullptr, nullptr, nullptr));
+    XDestroyWindow(b.display, b.window);
+    XSync(b.display, False);
+    b.window = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        b.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+        b.device->BeginScene();
+        b.device->EndScene();
+        EXPECT_EQ(D3D_OK, b.device->Present(nullptr, nullptr, nullptr, nullptr));
+    }
+    EXPECT_EQ(0u, b.device->Release());
+    b.device = nullptr;
+}
