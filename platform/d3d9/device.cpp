@@ -9,6 +9,7 @@
 #include "d3d9/direct3d.h"
 #include "d3d9/gl/ff_program.h"
 #include "d3d9/resources.h"
+#include "win32/user/window_bridge.h"
 
 namespace platform::d3d9 {
 
@@ -372,8 +373,14 @@ HRESULT Device::initialise(HWND window, D3DPRESENT_PARAMETERS* pp)
     display_ = gl::open_display();
     if (!display_)
         return D3DERR_NOTAVAILABLE;
-    gl::register_quiet_display(display_);
-    parent_ = (Window)(uintptr_t)window;
+    // The window layer knows the X window behind an HWND (its own windows and foreign ones alike).
+    parent_ = (Window)platform::win32::x_window_of(window);
+    if (!parent_)
+        return D3DERR_NOTAVAILABLE;
+    {
+        auto alive = window_alive_flag_;
+        platform::win32::add_destroy_listener(window, [alive] { alive->store(false); });
+    }
 
     XWindowAttributes attributes{};
     int status = 0;
@@ -388,10 +395,14 @@ HRESULT Device::initialise(HWND window, D3DPRESENT_PARAMETERS* pp)
         // Full screen: the device window covers the screen, on top. The display mode stays as it is.
         window_width_ = DisplayWidth(display_, screen);
         window_height_ = DisplayHeight(display_, screen);
-        gl::without_x_errors(display_, [&] {
-            XMoveResizeWindow(display_, parent_, 0, 0, (unsigned)window_width_, (unsigned)window_height_);
-            XRaiseWindow(display_, parent_);
-        });
+        if (!platform::win32::make_window_cover_screen(window))
+        {
+            // Not a top-level window of the layer (a foreign window): cover the screen directly.
+            gl::without_x_errors(display_, [&] {
+                XMoveResizeWindow(display_, parent_, 0, 0, (unsigned)window_width_, (unsigned)window_height_);
+                XRaiseWindow(display_, parent_);
+            });
+        }
     }
     bb_width_ = pp->BackBufferWidth ? pp->BackBufferWidth : (UINT)std::max(1, window_width_);
     bb_height_ = pp->BackBufferHeight ? pp->BackBufferHeight : (UINT)std::max(1, window_height_);
@@ -642,7 +653,6 @@ void Device::detach()
         colormap_ = 0;
         window_alive_ = false;
         XCloseDisplay(display_);
-        gl::unregister_quiet_display(display_);
         display_ = nullptr;
     }
     attached_ = false;
@@ -864,6 +874,8 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*)
         return D3D_OK;
     ++frame_count_;
     process_x_events();
+    if (!window_alive_flag_->load())
+        window_alive_ = false;
     if (window_alive_ && window_width_ > 0 && window_height_ > 0)
     {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);

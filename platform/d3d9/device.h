@@ -187,6 +187,8 @@ private:
     Colormap colormap_ = 0;
     GLXContext context_ = nullptr;
     bool window_alive_ = false;
+    // Cleared by the window layer when the device window is destroyed; shared, since the listener may outlive us.
+    std::shared_ptr<std::atomic<bool>> window_alive_flag_ = std::make_shared<std::atomic<bool>>(true);
     int window_width_ = 0, window_height_ = 0;
     bool clip_control_ = false;
     DWORD max_texture_size_ = 2048;
