@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "d3d9/capture.h"
 #include "d3d9/caps.h"
 #include "d3d9/direct3d.h"
 #include "d3d9/gl/ff_program.h"
@@ -873,6 +875,16 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*)
     if (!gl_usable())
         return D3D_OK;
     ++frame_count_;
+    const CaptureSettings& capture = capture_settings();
+    if (!capture.directory.empty() && frame_count_ % capture.interval == 0)
+    {
+        std::vector<uint32_t> pixels;
+        UINT w = 0, h = 0;
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%06llu.png", (unsigned long long)frame_count_);
+        if (read_back(pixels, w, h) && !write_png(capture.directory + name, pixels, w, h))
+            std::fprintf(stderr, "d3d9: cannot write the frame capture %s%s\n", capture.directory.c_str(), name);
+    }
     process_x_events();
     if (!window_alive_flag_->load())
         window_alive_ = false;
