@@ -14,7 +14,9 @@ namespace
 
 using platform::d3dx9::image::decode_image;
 using platform::d3dx9::image::detect_format;
+using platform::d3dx9::image::encode_bmp;
 using platform::d3dx9::image::encode_jpeg;
+using platform::d3dx9::image::encode_png;
 using platform::d3dx9::image::FileFormat;
 using platform::d3dx9::image::Image;
 using d3dx9_test::BmpSpec;
@@ -298,6 +300,23 @@ TEST(ImageCodecs, PngKeepsItsAlpha)
     const Image opaque = decode_ok(make_png(texels, 2, 2, false));
     EXPECT_FALSE(opaque.has_alpha);
     EXPECT_EQ(opaque.at(0, 0), 0xFFFF0000u);
+}
+
+TEST(ImageCodecs, PngAndBmpEncodersRoundTrip)
+{
+    Image picture = gradient(5, 3); // an odd width gives the bitmap rows padding
+    picture.at(1, 1) = 0x40123456u;
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(encode_png(picture, file, error)) << error;
+    const Image png = decode_ok(file);
+    EXPECT_EQ(png.argb, picture.argb); // lossless, alpha kept
+
+    ASSERT_TRUE(encode_bmp(picture, file, error)) << error;
+    const Image bmp = decode_ok(file);
+    ASSERT_EQ(bmp.argb.size(), picture.argb.size());
+    for (size_t i = 0; i < bmp.argb.size(); ++i)
+        EXPECT_EQ(bmp.argb[i], picture.argb[i] | 0xFF000000u); // alpha dropped
 }
 
 TEST(ImageCodecs, DamagedPngFails)
