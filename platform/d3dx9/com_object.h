@@ -36,23 +36,28 @@ private:
     std::atomic<ULONG> references_{1};
 };
 
-// Holds a device reference for the life of a D3DX object.
+// Keeps the device object alive for the life of a D3DX object without counting as one of the engine's references:
+// the device tears its GL context down when the engine's last reference goes, even while the credits sprite or
+// the box mesh (released at process exit) still exist. The device's own resources hold it exactly that way, so the
+// hold is a tiny vertex buffer of the device's.
 class DeviceReference
 {
 public:
     explicit DeviceReference(IDirect3DDevice9* device) : device_(device)
     {
         if (device_)
-            device_->AddRef();
+            device_->CreateVertexBuffer(4, 0, 0, D3DPOOL_MANAGED, &anchor_, nullptr);
     }
     ~DeviceReference()
     {
-        if (device_)
-            device_->Release();
+        if (anchor_)
+            anchor_->Release();
     }
     DeviceReference(const DeviceReference&) = delete;
     DeviceReference& operator=(const DeviceReference&) = delete;
 
+    // False when the device could not be held; the D3DX object must then not be handed out.
+    bool held() const { return anchor_ != nullptr; }
     IDirect3DDevice9* get() const { return device_; }
 
     HRESULT hand_out(IDirect3DDevice9** out) const
@@ -67,6 +72,7 @@ public:
 
 private:
     IDirect3DDevice9* device_;
+    IDirect3DVertexBuffer9* anchor_ = nullptr;
 };
 
 } // namespace platform::d3dx9

@@ -32,6 +32,8 @@ constexpr DWORD kCalcRect = 0x0400;   // DT_CALCRECT
 class Font final : public ComObject<ID3DXFont>
 {
 public:
+    bool holds_device() const { return device_.held(); }
+
     Font(IDirect3DDevice9* device, const D3DXFONT_DESCA& desc, std::unique_ptr<TextRaster> raster)
         : device_(device), desc_(desc), raster_(std::move(raster))
     {
@@ -227,8 +229,16 @@ HRESULT WINAPI D3DXCreateFontIndirectA(IDirect3DDevice9* pDevice, const D3DXFONT
     std::unique_ptr<TextRaster> raster = open_text_raster(request);
     if (!raster)
         return E_FAIL;
-    *ppFont = new (std::nothrow) Font(pDevice, *pDesc, std::move(raster));
-    return *ppFont ? D3D_OK : E_OUTOFMEMORY;
+    auto* font = new (std::nothrow) Font(pDevice, *pDesc, std::move(raster));
+    if (!font)
+        return E_OUTOFMEMORY;
+    if (!font->holds_device())
+    {
+        font->Release();
+        return D3DERR_INVALIDCALL;
+    }
+    *ppFont = font;
+    return D3D_OK;
 }
 
 HRESULT WINAPI D3DXCreateFontA(IDirect3DDevice9* pDevice, INT Height, UINT Width, UINT Weight, UINT MipLevels,

@@ -23,6 +23,8 @@ constexpr DWORD kNoNeighbour = 0xFFFFFFFFu;
 class Mesh final : public ComObject<ID3DXMesh>
 {
 public:
+    bool holds_device() const { return device_.held(); }
+
     Mesh(IDirect3DDevice9* device, DWORD fvf, std::vector<BYTE> vertices, std::vector<uint16_t> indices)
         : device_(device), fvf_(fvf), stride_(D3DXGetFVFVertexSize(fvf)), vertices_(std::move(vertices)),
           indices_(std::move(indices)), attributes_(indices_.size() / 3, 0)
@@ -188,6 +190,11 @@ HRESULT WINAPI D3DXCreateBox(IDirect3DDevice9* pDevice, FLOAT Width, FLOAT Heigh
     auto* mesh = new (std::nothrow) Mesh(pDevice, D3DFVF_XYZ | D3DFVF_NORMAL, std::move(vertices), box.indices);
     if (!mesh)
         return E_OUTOFMEMORY;
+    if (!mesh->holds_device())
+    {
+        mesh->Release();
+        return D3DERR_INVALIDCALL;
+    }
     if (ppAdjacency)
     {
         const std::vector<DWORD> adjacency = mesh->adjacency();

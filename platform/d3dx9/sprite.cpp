@@ -16,6 +16,8 @@ using platform::d3d9::ScreenVertex;
 class Sprite final : public ComObject<ID3DXSprite>
 {
 public:
+    bool holds_device() const { return device_.held(); }
+
     explicit Sprite(IDirect3DDevice9* device) : device_(device) { D3DXMatrixIdentity(&transform_); }
 
     HRESULT GetDevice(IDirect3DDevice9** out) override { return device_.hand_out(out); }
@@ -139,6 +141,14 @@ HRESULT WINAPI D3DXCreateSprite(IDirect3DDevice9* pDevice, LPD3DXSPRITE* ppSprit
         *ppSprite = nullptr;
     if (!pDevice || !ppSprite)
         return D3DERR_INVALIDCALL;
-    *ppSprite = new (std::nothrow) platform::d3dx9::Sprite(pDevice);
-    return *ppSprite ? D3D_OK : E_OUTOFMEMORY;
+    auto* sprite = new (std::nothrow) platform::d3dx9::Sprite(pDevice);
+    if (!sprite)
+        return E_OUTOFMEMORY;
+    if (!sprite->holds_device())
+    {
+        sprite->Release();
+        return D3DERR_INVALIDCALL;
+    }
+    *ppSprite = sprite;
+    return D3D_OK;
 }

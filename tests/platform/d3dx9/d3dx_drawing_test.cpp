@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -451,6 +452,38 @@ TEST_F(D3dxDrawing, BoxMeshDrawsItsOutsideWithTheDeviceState)
         EXPECT_TRUE(near_rgb(window_.rgb(3, 3), expected, 3)) << "cull mode " << cull;
     }
     box->Release();
+}
+
+TEST_F(D3dxDrawing, ObjectsOutliveTheEnginesDeviceReleaseWithoutHoldingItOpen)
+{
+    ID3DXSprite* sprite = nullptr;
+    ID3DXMesh* box = nullptr;
+    ID3DXFont* font = nullptr;
+    ASSERT_EQ(D3DXCreateSprite(device_, &sprite), D3D_OK);
+    ASSERT_EQ(D3DXCreateBox(device_, 1, 1, 1, &box, nullptr), D3D_OK);
+    ASSERT_EQ(D3DXCreateFontA(device_, -9, 0, 100, 0, FALSE, 1, 0, 0, 0, "Tahoma", &font), D3D_OK);
+    IDirect3DTexture9* texture = make_quadrant_texture();
+    RECT rect = {6, 12, 0, 0};
+    font->DrawTextA(nullptr, "before", -1, &rect, DT_NOCLIP, 0xFFFFFFFF);
+
+    // The D3DX objects count as none of the engine's references: its last Release still ends the device.
+    device_->AddRef();
+    EXPECT_EQ(device_->Release(), 1u);
+    window_.close();
+
+    // At process exit, on another thread, the objects are still used and released: no crash, no GL work.
+    std::thread exit_thread([&] {
+        sprite->Begin(D3DXSPRITE_ALPHABLEND);
+        sprite->Draw(texture, nullptr, nullptr, nullptr, 0xFFFFFFFF);
+        sprite->End();
+        box->DrawSubset(0);
+        font->DrawTextA(nullptr, "after", -1, &rect, DT_NOCLIP, 0xFFFFFFFF);
+        EXPECT_EQ(sprite->Release(), 0u);
+        EXPECT_EQ(box->Release(), 0u);
+        EXPECT_EQ(font->Release(), 0u);
+        texture->Release();
+    });
+    exit_thread.join();
 }
 
 TEST_F(D3dxDrawing, SceneScreenshot)
