@@ -454,6 +454,68 @@ TEST_F(D3dxDrawing, BoxMeshDrawsItsOutsideWithTheDeviceState)
     box->Release();
 }
 
+TEST(D3dxCredits, FourBitPictureCoversItsCornerOfA1024x768BackBuffer)
+{
+    // A small preview-like window whose back buffer has the screen's size: sprite pixels are back-buffer pixels.
+    D3D9Window window;
+    ASSERT_TRUE(window.open(256, 192, D3DCREATE_HARDWARE_VERTEXPROCESSING, 1024, 768));
+    IDirect3DDevice9* device = window.device();
+
+    // 256 x 128, 4 bits: the top 8 rows black (keyed away), then red on the left half and white on the right.
+    BmpSpec spec;
+    spec.width = 256;
+    spec.height = 128;
+    spec.bit_count = 4;
+    spec.palette = {0x000000, 0xFFFFFF, 0xFF0000};
+    for (int stored_row = 0; stored_row < 128; ++stored_row)
+    {
+        const int y = 127 - stored_row; // bottom-up
+        for (int x = 0; x < 256; x += 2)
+        {
+            const uint8_t index = y < 8 ? 0 : (x < 128 ? 2 : 1);
+            spec.pixels.push_back(uint8_t(index << 4 | index));
+        }
+    }
+    const std::vector<uint8_t> file = make_bmp(spec);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device, file.data(), UINT(file.size()), 256, 128, 1, 0,
+                                                  D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                                  0xFF000000, nullptr, nullptr, &texture),
+              D3D_OK);
+    ID3DXSprite* sprite = nullptr;
+    ASSERT_EQ(D3DXCreateSprite(device, &sprite), D3D_OK);
+
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF0000C8, 1.0f, 0);
+    device->BeginScene();
+    const D3DXVECTOR2 scaling(1, 1), centre(256, 128), translation(1024 - 256 - 6, 768 - 128 - 6);
+    D3DXMATRIX m;
+    D3DXMatrixTransformation2D(&m, nullptr, 0, &scaling, &centre, 0, &translation);
+    sprite->Begin(D3DXSPRITE_ALPHABLEND);
+    sprite->SetTransform(&m);
+    const DWORD alpha = DWORD(0.5f * 255); // 127, as the fade computes it
+    sprite->Draw(texture, nullptr, nullptr, nullptr, alpha * 0x1000000 + 0xFFFFFF);
+    sprite->End();
+    device->EndScene();
+    window.read();
+    ASSERT_EQ(window.width(), 1024u);
+    ASSERT_EQ(window.height(), 768u);
+
+    const Rgb background{0, 0, 200};
+    const int a = int(alpha);
+    auto blend = [a](int src, int dst) { return (src * a + dst * (255 - a)) / 255; };
+    EXPECT_TRUE(near_rgb(window.rgb(762, 634), background, 1));                         // keyed row
+    EXPECT_TRUE(near_rgb(window.rgb(762, 642), Rgb{blend(255, 0), 0, blend(0, 200)}, 3)); // first red pixel
+    EXPECT_TRUE(near_rgb(window.rgb(889, 700), Rgb{blend(255, 0), 0, blend(0, 200)}, 3));
+    EXPECT_TRUE(near_rgb(window.rgb(890, 700), Rgb{blend(255, 0), blend(255, 0), blend(255, 200)}, 3));
+    EXPECT_TRUE(near_rgb(window.rgb(1017, 761), Rgb{blend(255, 0), blend(255, 0), blend(255, 200)}, 3));
+    // Exactly x 762 to 1017 and y 634 to 761.
+    EXPECT_TRUE(near_rgb(window.rgb(761, 700), background, 0));
+    EXPECT_TRUE(near_rgb(window.rgb(1018, 700), background, 0));
+    EXPECT_TRUE(near_rgb(window.rgb(900, 762), background, 0));
+    sprite->Release();
+    texture->Release();
+}
+
 TEST_F(D3dxDrawing, ObjectsOutliveTheEnginesDeviceReleaseWithoutHoldingItOpen)
 {
     ID3DXSprite* sprite = nullptr;
