@@ -66,8 +66,8 @@ public:
     {
         if (!text || !rect)
             return 0;
-        const size_t length = std::strlen(text);
-        std::string string(text, count < 0 ? length : std::min(length, size_t(count)));
+        // With an explicit count the text need not be terminated: never read past count characters.
+        std::string string(text, count < 0 ? std::strlen(text) : strnlen(text, size_t(count)));
         if (format & kSingleLine)
             std::replace(string.begin(), string.end(), '\n', ' ');
         if (string.empty())

@@ -39,12 +39,13 @@ public:
         return D3D_OK;
     }
 
-    HRESULT Begin(DWORD flags) override
+    // The screen-space path always blends SRCALPHA / INVSRCALPHA, which is what D3DXSPRITE_ALPHABLEND asks for;
+    // the other flags (state saving, sorting, object space) have no meaning for it.
+    HRESULT Begin(DWORD) override
     {
         if (begun_)
             return D3DERR_INVALIDCALL;
         begun_ = true;
-        flags_ = flags;
         return D3D_OK;
     }
 
@@ -127,7 +128,6 @@ private:
     DeviceReference device_;
     D3DXMATRIX transform_;
     bool begun_ = false;
-    DWORD flags_ = 0; // blending is always on: the system begins with D3DXSPRITE_ALPHABLEND only
     std::vector<ScreenVertex> batch_;
     IDirect3DTexture9* batch_texture_ = nullptr; // the caller keeps it alive until End, as D3DX requires
 };

@@ -501,7 +501,7 @@ TEST(D3dxCredits, FourBitPictureCoversItsCornerOfA1024x768BackBuffer)
     ASSERT_EQ(window.height(), 768u);
 
     const Rgb background{0, 0, 200};
-    const int a = int(alpha);
+    int a = int(alpha);
     auto blend = [a](int src, int dst) { return (src * a + dst * (255 - a)) / 255; };
     EXPECT_TRUE(near_rgb(window.rgb(762, 634), background, 1));                         // keyed row
     EXPECT_TRUE(near_rgb(window.rgb(762, 642), Rgb{blend(255, 0), 0, blend(0, 200)}, 3)); // first red pixel
