@@ -328,4 +328,51 @@ TEST(ImageCodecs, DamagedPngFails)
     EXPECT_FALSE(decode_image(file.data(), file.size(), picture, error));
 }
 
+TEST(ImageCodecs, DamagedFilesNeverCrashAndResultsStayConsistent)
+{
+    // Bytes overwritten at random places and files cut short, in every format: each decode either fails with a
+    // reason or gives a picture whose texel count matches its size.
+    BmpSpec bmp;
+    bmp.width = 5;
+    bmp.height = 3;
+    bmp.bit_count = 4;
+    bmp.palette.assign(16, 0x00808080);
+    bmp.pixels.assign(12, 0x12);
+    BmpSpec rle = bmp;
+    rle.compression = 2;
+    rle.pixels = {5, 0x12, 0, 0, 2, 0x34, 0, 0, 0, 3, 0x56, 0x70, 0, 1};
+    std::vector<uint8_t> jpeg, png;
+    std::string error;
+    ASSERT_TRUE(encode_jpeg(gradient(24, 16), 80, jpeg, error));
+    ASSERT_TRUE(encode_png(gradient(9, 7), png, error));
+    const std::vector<std::vector<uint8_t>> originals = {make_bmp(bmp), make_bmp(rle), jpeg, png};
+
+    std::srand(7);
+    int decoded = 0, refused = 0;
+    for (const std::vector<uint8_t>& original : originals)
+        for (int round = 0; round < 300; ++round)
+        {
+            std::vector<uint8_t> file = original;
+            const int changes = 1 + std::rand() % 4;
+            for (int c = 0; c < changes; ++c)
+                file[2 + std::rand() % (file.size() - 2)] = uint8_t(std::rand()); // keep the signature
+            if (round % 3 == 0)
+                file.resize(2 + std::rand() % (file.size() - 2));
+            Image picture;
+            if (decode_image(file.data(), file.size(), picture, error))
+            {
+                ++decoded;
+                ASSERT_EQ(picture.argb.size(), size_t(picture.width) * picture.height);
+                ASSERT_GT(picture.width, 0u);
+            }
+            else
+            {
+                ++refused;
+                ASSERT_FALSE(error.empty());
+            }
+        }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(decoded, 0);
+}
+
 } // namespace
