@@ -42,6 +42,8 @@ void step(World* world, float dt);
 Body* create_body(World* world, BodyKind kind);
 // Takes the body out of its world and frees it with its shape.
 void destroy_body(Body* body);
+// Wakes the sleeping bodies in contact with this one, before it goes away, so that none is left hanging in the air.
+void wake_touching_bodies(Body* body);
 
 // Gives the body a shape made of count boxes centred on it (full extents, each at least 0 and finite) and puts it
 // into the world, or back into it with the new shape. count 0 keeps a 1 x 1 x 1 box.

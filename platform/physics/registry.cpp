@@ -9,8 +9,10 @@ namespace platform::physics
 
 std::vector<SimulatorRecord*>& live_simulators()
 {
-    static std::vector<SimulatorRecord*> simulators;
-    return simulators;
+    // Never destroyed: the last bodies are freed and the simulator destroyed from the program's exit handlers, which
+    // may run after the destructors of statics made later than their registration.
+    static auto* simulators = new std::vector<SimulatorRecord*>;
+    return *simulators;
 }
 
 SimulatorRecord* find_simulator(const neSimulator* simulator)

@@ -155,6 +155,7 @@ void neSimulator::FreeRigidBody(neRigidBody* body)
         report_refusal("neSimulator::FreeRigidBody", body);
         return;
     }
+    backend::wake_touching_bodies(it->second->body);
     retire(simulator, it->second);
     simulator->rigid_bodies.erase(it);
 }
@@ -179,6 +180,7 @@ void neSimulator::FreeAnimatedBody(neAnimatedBody* body)
         report_refusal("neSimulator::FreeAnimatedBody", body);
         return;
     }
+    backend::wake_touching_bodies(it->second->body);
     retire(simulator, it->second);
     simulator->animated_bodies.erase(it);
 }

@@ -17,9 +17,11 @@ namespace
 {
 
 // Tuning of ours for icon-sized boxes at 0.1 unit per pixel: a little slide, a little bounce, settled in about a
-// second. Bullet multiplies the two bodies' values per contact (0.49 friction, 0.16 restitution).
+// second. Bullet multiplies the two bodies' values per contact (0.49 friction, 0.09 restitution). Restitution stays
+// low: the solver takes a box's four landing corners one after the other, and with a livelier bounce (0.4 per body)
+// a box dropped flat comes back up tilted and skids half a unit sideways before it settles.
 constexpr float kFriction = 0.7f;
-constexpr float kRestitution = 0.4f;
+constexpr float kRestitution = 0.3f;
 constexpr float kLinearDamping = 0.0f;
 constexpr float kAngularDamping = 0.1f;
 
@@ -232,6 +234,11 @@ void destroy_body(Body* body)
 {
     remove_from_world(body);
     delete body;
+}
+
+void wake_touching_bodies(Body* body)
+{
+    wake_touching(body);
 }
 
 void set_boxes(Body* body, const Vec3* full_extents, std::size_t count)

@@ -3,6 +3,9 @@
 
 #include "win32/icons/icon_theme.h"
 #include "win32/last_error.h"
+#include "win32/registry/registry.h"
+
+#include <cstdlib>
 
 #include <mutex>
 #include <unordered_map>
@@ -61,7 +64,18 @@ HICON insert(IconPicture picture)
 
 int icon_size()
 {
-    return 32;
+    // Read once: the registry does not change during a run, and the atlases and the list view must agree.
+    static const int size = [] {
+        std::string text;
+        if (registry::read_text(HKEY_CURRENT_USER, "Control Panel\\Desktop\\WindowMetrics", "Shell Icon Size", &text))
+        {
+            int n = std::atoi(text.c_str());
+            if (n >= 16 && n <= 256)
+                return n;
+        }
+        return 32;
+    }();
+    return size;
 }
 
 HICON create_icon(const IconPicture& picture)
