@@ -325,6 +325,21 @@ TEST_F(ScreenSaverTest, DebugLogHasTheEngineLinesInOrder)
     }));
 }
 
+TEST_F(ScreenSaverTest, ANegativeOrHugeSleepDoesNotStallTheEngine)
+{
+    // The frame bounds the sleep to 0..1000 ms, so input is seen within about a second either way.
+    const std::pair<const char*, int> cases[] = {{"Sleep=-1\n", 1000}, {"Sleep=86400000\n", 2500}};
+    for (const auto& [settings, timeout_ms] : cases)
+    {
+        Installation installation(settings);
+        Process program(installation, {"/s"});
+        ASSERT_NE(wait_for_window(0), 0u) << settings;
+        settle();
+        press_key(display_, XK_a);
+        EXPECT_TRUE(program.ends_within(timeout_ms)) << settings;
+    }
+}
+
 TEST_F(ScreenSaverTest, FullScreenWindowCoversTheScreen)
 {
     Installation installation("");
