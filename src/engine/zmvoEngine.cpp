@@ -17,7 +17,7 @@ const char kWindowTitle[] = "Zib'n Mavo window";
 
 zmvoEngine::zmvoEngine()
     : m_fAmbientLevel(1.0f), m_fAmbientStep(0.0016f), m_hWnd(NULL), m_hInstance(NULL), m_bStop(false), m_pD3D(NULL),
-      m_pDevice(NULL)
+      m_pDevice(NULL), m_pFont(NULL)
 {
 }
 
@@ -235,7 +235,12 @@ int zmvoEngine::DoInit()
         return 0;
     zmvoLog::Trace("DoInit() <- CreateDevice() done.");
 
-    // TODO: the frame-time font ("Tahoma", 7 points at the screen's dots per inch) once D3DX offers fonts.
+    HDC hScreenDC = GetDC(NULL);
+    const int iFontHeight = -MulDiv(7, GetDeviceCaps(hScreenDC, LOGPIXELSY), 72);
+    ReleaseDC(NULL, hScreenDC);
+    if (FAILED(D3DXCreateFontA(m_pDevice, iFontHeight, 0, 100, 0, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Tahoma", &m_pFont)))
+        return 0;
 
     m_pDevice->SetRenderState(D3DRS_LIGHTING, TRUE);
     m_pDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
@@ -321,8 +326,15 @@ int zmvoEngine::DoFrame()
 
     if (SUCCEEDED(m_pDevice->BeginScene()))
     {
-        // TODO: the desktop, herd, lamps, Mavo, physics view, credits and the frame-time text are drawn here
-        // as their subsystems arrive.
+        // TODO: the desktop, herd, lamps, Mavo, physics view and credits are drawn here, before the text, as
+        // their subsystems arrive.
+        if (swSettings->GetFPS())
+        {
+            char szText[64];
+            wsprintfA(szText, "Refresh rate = %d ms", static_cast<int>(m_FrameTimer.GetFrameTimeOnShow()));
+            RECT rcText = {6, 12, 6, 12};
+            m_pFont->DrawTextA(NULL, szText, -1, &rcText, DT_NOCLIP, 0xFFFFFFFF);
+        }
         m_pDevice->EndScene();
     }
     m_pDevice->SetTexture(0, NULL);
@@ -333,6 +345,11 @@ int zmvoEngine::DoFrame()
 void zmvoEngine::DoShutdown()
 {
     zmvoLog::Trace("DoShutdown() -> Shutting down...");
+    if (m_pFont != NULL)
+    {
+        m_pFont->Release();
+        m_pFont = NULL;
+    }
     if (m_pDevice != NULL)
     {
         m_pDevice->Release();

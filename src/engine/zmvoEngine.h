@@ -49,6 +49,7 @@ class zmvoEngine
     zmvoRelaxed<bool> m_bStop; // set by the settings dialog, read by every frame
     IDirect3D9* m_pD3D;        // the Direct3D object; empty until start-up makes it, emptied at shut-down
     IDirect3DDevice9* m_pDevice; // the device; empty until start-up makes it, emptied at shut-down
+    ID3DXFont* m_pFont;          // the frame-time text's font; empty until start-up makes it, emptied at shut-down
 
   private:
     zmvoFrameTimer m_FrameTimer; // the frame's clock, started by the first frame
