@@ -17,8 +17,10 @@ const char kWindowTitle[] = "Zib'n Mavo window";
 
 zmvoEngine::zmvoEngine()
     : m_fAmbientLevel(1.0f), m_fAmbientStep(0.0016f), m_hWnd(NULL), m_hInstance(NULL), m_bStop(false), m_pD3D(NULL),
-      m_pDevice(NULL), m_pFont(NULL)
+      m_pDevice(NULL), m_pFont(NULL), m_pSimulator(NULL)
 {
+    for (int i = 0; i < 5; ++i)
+        m_pGroundAndWalls[i] = NULL;
 }
 
 zmvoEngine::~zmvoEngine()
@@ -265,11 +267,21 @@ int zmvoEngine::DoInit()
     zmvoLog::Trace("swSettings->GetParentWindowHandle() = %d, bDemoOn = %d", static_cast<int>(
                    reinterpret_cast<intptr_t>(hParent)), bDemoOn ? 1 : 0);
 
-    // TODO: the desktop, herd, lamps, physics world, Mavo, vehicle list, credits and camera path are built
-    // here, in that order, as their subsystems arrive.
+    // TODO: the desktop and the herd are built here, before the lamps, as their subsystems arrive.
+
+    swSettings->SetLightsNumber(ClampLightsNumber(swSettings->GetLightsNumber()));
+    // TODO: the lamps (that many, with spot lights), the physics world, Mavo, the vehicle list, the credits and
+    // the camera path follow here, in that order, as their subsystems arrive.
 
     zmvoLog::Trace("DoInit() <- Initialization done.");
     return 1;
+}
+
+int zmvoEngine::ClampLightsNumber(int iLightsNumber)
+{
+    if (iLightsNumber < 0)
+        return 0;
+    return iLightsNumber > 7 ? 7 : iLightsNumber;
 }
 
 DWORD zmvoEngine::AdvanceAmbient(int iAlternate, int iAmbient)
@@ -319,7 +331,13 @@ int zmvoEngine::DoFrame()
     m_pDevice->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     m_pDevice->SetRenderState(D3DRS_AMBIENT, AdvanceAmbient(swSettings->GetAlternate(), swSettings->GetAmbient()));
 
-    // TODO: the herd, lights, Mavo, physics world and camera updates go here, with the camera's view.
+    // TODO: the herd, lights and Mavo updates go here, before the physics step.
+
+    // A fixed step of simulated time per frame, whatever the frame's time.
+    if (m_pSimulator != NULL)
+        m_pSimulator->Advance(0.033f, 1, NULL);
+
+    // TODO: the camera update and its view go here.
 
     m_fElapsedTime = zmvoFrameTimer::ElapsedTimeFor(dwFrameTime);
     m_FrameTimer.Accumulate(dwFrameTime);
@@ -345,6 +363,18 @@ int zmvoEngine::DoFrame()
 void zmvoEngine::DoShutdown()
 {
     zmvoLog::Trace("DoShutdown() -> Shutting down...");
+    // TODO: the herd is deleted here once it exists.
+    // The simulator itself and the icon bodies stay: their wrapper frees them at exit.
+    if (m_pSimulator != NULL)
+    {
+        for (int i = 0; i < 5; ++i)
+        {
+            if (m_pGroundAndWalls[i] != NULL)
+                m_pSimulator->FreeAnimatedBody(m_pGroundAndWalls[i]);
+            m_pGroundAndWalls[i] = NULL;
+        }
+        m_pSimulator = NULL;
+    }
     if (m_pFont != NULL)
     {
         m_pFont->Release();

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <d3d9.h>
 #include <d3dx9.h>
+#include <tokamak.h>
 
 #include "engine/zmvoFrameTimer.h"
 #include "shell/zmvoHolder.h"
@@ -38,6 +39,9 @@ class zmvoEngine
     // D3DCREATE_SOFTWARE_VERTEXPROCESSING without any shader test. 0 when the shaders fall short.
     static DWORD ChooseVertexProcessing(const D3DCAPS9& caps);
 
+    // The "Lights Number" setting bounded to the seven lamps the scene has lights for: 0..7.
+    static int ClampLightsNumber(int iLightsNumber);
+
     // Advances the day/night level by one frame for the "Alternate" (iAlternate, below 0: no cycle) and
     // "Ambient" (iAmbient, percent) settings; returns the ambient colour to set, an opaque grey.
     DWORD AdvanceAmbient(int iAlternate, int iAmbient);
@@ -50,6 +54,9 @@ class zmvoEngine
     IDirect3D9* m_pD3D;        // the Direct3D object; empty until start-up makes it, emptied at shut-down
     IDirect3DDevice9* m_pDevice; // the device; empty until start-up makes it, emptied at shut-down
     ID3DXFont* m_pFont;          // the frame-time text's font; empty until start-up makes it, emptied at shut-down
+    neSimulator* m_pSimulator;   // the physics simulator; empty until the physics world is built
+    neAllocatorDefault m_Allocator;        // the physics kit's allocator
+    neAnimatedBody* m_pGroundAndWalls[5]; // the fixed bodies of the physics world; empty until it is built
 
   private:
     zmvoFrameTimer m_FrameTimer; // the frame's clock, started by the first frame
