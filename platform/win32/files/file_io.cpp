@@ -1,0 +1,153 @@
+// CreateFileA and ReadFile on POSIX descriptors behind never-reused handle values.
+#include "win32/files/file_handles.h"
+
+#include "win32/last_error.h"
+#include "win32/path.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace platform::win32::files
+{
+namespace
+{
+
+constexpr uintptr_t kFirstFile = 0x58000001;
+constexpr uintptr_t kLastFile = 0x5BFFFFFF;
+
+struct FileTable
+{
+    std::mutex lock;
+    uintptr_t next = kFirstFile;
+    std::unordered_map<uintptr_t, int> descriptors;
+};
+
+FileTable& table()
+{
+    static FileTable* t = new FileTable;
+    return *t;
+}
+
+int descriptor_of(HANDLE handle)
+{
+    FileTable& t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    auto found = t.descriptors.find(reinterpret_cast<uintptr_t>(handle));
+    return found == t.descriptors.end() ? -1 : found->second;
+}
+
+} // namespace
+
+bool close_file_handle(HANDLE handle)
+{
+    FileTable& t = table();
+    int fd;
+    {
+        std::lock_guard<std::mutex> guard(t.lock);
+        auto found = t.descriptors.find(reinterpret_cast<uintptr_t>(handle));
+        if (found == t.descriptors.end())
+            return false;
+        fd = found->second;
+        t.descriptors.erase(found);
+    }
+    close(fd);
+    return true;
+}
+
+} // namespace platform::win32::files
+
+using namespace platform::win32;
+
+extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                                     LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                                     DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
+{
+    (void)dwShareMode; // sharing is not enforced on Linux
+    (void)lpSecurityAttributes;
+    (void)dwFlagsAndAttributes;
+    (void)hTemplateFile;
+    if (!lpFileName || !*lpFileName)
+        return fail(ERROR_PATH_NOT_FOUND, INVALID_HANDLE_VALUE);
+    bool read = dwDesiredAccess & GENERIC_READ;
+    bool write = dwDesiredAccess & GENERIC_WRITE;
+    int flags = O_CLOEXEC | (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY);
+    switch (dwCreationDisposition)
+    {
+    case OPEN_EXISTING:
+        break;
+    case CREATE_NEW:
+        flags |= O_CREAT | O_EXCL;
+        break;
+    case CREATE_ALWAYS:
+        flags |= O_CREAT | O_TRUNC;
+        break;
+    case OPEN_ALWAYS:
+        flags |= O_CREAT;
+        break;
+    case TRUNCATE_EXISTING:
+        flags |= O_TRUNC;
+        break;
+    default:
+        return fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
+    }
+    std::string path = native_path(lpFileName);
+    struct stat st;
+    // Linux opens folders for reading; Windows refuses them, and so does the layer.
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    int fd = open(path.c_str(), flags, 0644);
+    if (fd < 0)
+    {
+        DWORD code = errno == EEXIST ? DWORD(ERROR_ALREADY_EXISTS) : error_from_errno(errno);
+        if (errno == ENOENT && path.find('/') != std::string::npos)
+        {
+            std::string parent = path.substr(0, path.rfind('/'));
+            if (!parent.empty() && stat(parent.c_str(), &st) != 0)
+                code = ERROR_PATH_NOT_FOUND;
+        }
+        return fail(code, INVALID_HANDLE_VALUE);
+    }
+    files::FileTable& t = files::table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    if (t.next > files::kLastFile)
+    {
+        close(fd);
+        return fail(ERROR_TOO_MANY_OPEN_FILES, INVALID_HANDLE_VALUE);
+    }
+    uintptr_t value = t.next++;
+    t.descriptors.emplace(value, fd);
+    return reinterpret_cast<HANDLE>(value);
+}
+
+extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
+                                LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped)
+{
+    if (lpNumberOfBytesRead)
+        *lpNumberOfBytesRead = 0;
+    if (lpOverlapped)
+        return fail(ERROR_INVALID_PARAMETER, FALSE);
+    int fd = files::descriptor_of(hFile);
+    if (fd < 0)
+        return fail(ERROR_INVALID_HANDLE, FALSE);
+    if (!lpBuffer && nNumberOfBytesToRead)
+        return fail(ERROR_INVALID_PARAMETER, FALSE);
+    DWORD done = 0;
+    while (done < nNumberOfBytesToRead)
+    {
+        ssize_t n = read(fd, static_cast<char*>(lpBuffer) + done, nNumberOfBytesToRead - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return fail(error_from_errno(errno), FALSE);
+        if (n == 0)
+            break; // end of file: TRUE with what was read
+        done += DWORD(n);
+    }
+    if (lpNumberOfBytesRead)
+        *lpNumberOfBytesRead = done;
+    return TRUE;
+}

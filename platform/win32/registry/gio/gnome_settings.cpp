@@ -1,0 +1,147 @@
+// GSettings and the wallpaper conversion through GIO and gdk-pixbuf.
+#include "win32/registry/linux_desktop.h"
+#include "win32/registry/wallpaper_cache.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gio.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace platform::win32::registry
+{
+
+bool read_gsetting(const char* schema_id, const char* key, std::string* out)
+{
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    if (!source)
+        return false;
+    GSettingsSchema* schema = g_settings_schema_source_lookup(source, schema_id, TRUE);
+    if (!schema)
+        return false;
+    bool ok = false;
+    if (g_settings_schema_has_key(schema, key))
+    {
+        GSettings* settings = g_settings_new_full(schema, nullptr, nullptr);
+        GVariant* v = g_settings_get_value(settings, key);
+        if (g_variant_is_of_type(v, G_VARIANT_TYPE_STRING))
+        {
+            *out = g_variant_get_string(v, nullptr);
+            ok = true;
+        }
+        g_variant_unref(v);
+        g_object_unref(settings);
+    }
+    g_settings_schema_unref(schema);
+    return ok;
+}
+
+bool write_bmp24(const std::string& path, int width, int height, const unsigned char* rgb, int stride)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    int row = (width * 3 + 3) & ~3;
+    unsigned size = 54u + unsigned(row) * unsigned(height);
+    unsigned char header[54] = {'B', 'M'};
+    auto put32 = [&](int at, unsigned v) {
+        for (int i = 0; i < 4; ++i)
+            header[at + i] = (unsigned char)(v >> (8 * i));
+    };
+    put32(2, size);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, unsigned(width));
+    put32(22, unsigned(height));
+    header[26] = 1;
+    header[28] = 24;
+    put32(34, unsigned(row) * unsigned(height));
+    bool ok = std::fwrite(header, 1, 54, f) == 54;
+    std::string line(size_t(row), '\0');
+    for (int y = height - 1; ok && y >= 0; --y)
+    {
+        const unsigned char* src = rgb + size_t(y) * stride;
+        for (int x = 0; x < width; ++x)
+        {
+            line[size_t(x) * 3] = char(src[x * 3 + 2]);
+            line[size_t(x) * 3 + 1] = char(src[x * 3 + 1]);
+            line[size_t(x) * 3 + 2] = char(src[x * 3]);
+        }
+        ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
+    }
+    return std::fclose(f) == 0 && ok;
+}
+
+std::string cached_wallpaper_bmp(const std::string& uri)
+{
+    std::string path = uri;
+    if (uri.compare(0, 7, "file://") == 0)
+    {
+        gchar* local = g_filename_from_uri(uri.c_str(), nullptr, nullptr);
+        if (!local)
+            return {};
+        path = local;
+        g_free(local);
+    }
+    else if (uri.find("://") != std::string::npos)
+        return {};
+    struct stat source;
+    if (stat(path.c_str(), &source) != 0 || !S_ISREG(source.st_mode))
+        return {};
+
+    const char* cache_env = std::getenv("XDG_CACHE_HOME");
+    const char* home = std::getenv("HOME");
+    std::string cache = cache_env && *cache_env ? cache_env : std::string(home ? home : "") + "/.cache";
+    std::string folder = cache + "/zibnmavo";
+    std::string target = folder + "/wallpaper.bmp";
+    std::string stamp = folder + "/wallpaper.source";
+    struct stat copy;
+    if (stat(target.c_str(), &copy) == 0 && copy.st_mtime >= source.st_mtime)
+    {
+        // The copy is current only if it was made from this same source.
+        FILE* f = std::fopen(stamp.c_str(), "rb");
+        std::string made_from;
+        if (f)
+        {
+            char buffer[4096];
+            size_t n = std::fread(buffer, 1, sizeof buffer, f);
+            made_from.assign(buffer, n);
+            std::fclose(f);
+        }
+        if (made_from == path)
+            return target;
+    }
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+    if (!pixbuf)
+        return {};
+    GdkPixbuf* rgb = gdk_pixbuf_get_has_alpha(pixbuf)
+                         ? gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, gdk_pixbuf_get_width(pixbuf),
+                                          gdk_pixbuf_get_height(pixbuf))
+                         : GDK_PIXBUF(g_object_ref(pixbuf));
+    if (rgb != pixbuf && rgb)
+    {
+        // Transparent parts of a wallpaper show black, as a desktop without a colour behind them would.
+        gdk_pixbuf_fill(rgb, 0x000000FF);
+        gdk_pixbuf_composite(pixbuf, rgb, 0, 0, gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), 0, 0,
+                             1, 1, GDK_INTERP_NEAREST, 255);
+    }
+    std::string result;
+    g_mkdir_with_parents(folder.c_str(), 0700);
+    if (rgb && write_bmp24(target, gdk_pixbuf_get_width(rgb), gdk_pixbuf_get_height(rgb),
+                           gdk_pixbuf_read_pixels(rgb), gdk_pixbuf_get_rowstride(rgb)))
+    {
+        if (FILE* f = std::fopen(stamp.c_str(), "wb"))
+        {
+            std::fwrite(path.data(), 1, path.size(), f);
+            std::fclose(f);
+        }
+        result = target;
+    }
+    if (rgb)
+        g_object_unref(rgb);
+    g_object_unref(pixbuf);
+    return result;
+}
+
+} // namespace platform::win32::registry
