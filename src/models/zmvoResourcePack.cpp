@@ -13,13 +13,6 @@ DWORD ReadLE32(const unsigned char* p)
            (static_cast<DWORD>(p[3]) << 24);
 }
 
-// The failure text of a damaged or oversized entry.
-// TODO: format with wsprintfA once the layer provides it; snprintf gives the same text for "%d".
-void FormatUncompressFailure(char* pszText, size_t uSize, int iCode)
-{
-    snprintf(pszText, uSize, "Pas marche: uncompress returned %d", iCode);
-}
-
 } // namespace
 
 zmvoResourcePack::zmvoResourcePack() : m_uRemaining(1), m_pPackData(NULL), m_uPackSize(0)
@@ -109,7 +102,7 @@ bool zmvoResourcePack::Extract(const char* pszName, void* pDest, unsigned long* 
                 return true;
             }
             char szText[1024];
-            FormatUncompressFailure(szText, sizeof(szText), iResult);
+            wsprintfA(szText, "Pas marche: uncompress returned %d", iResult);
             MessageBoxA(NULL, szText, "", MB_OK);
             return false;
         }
