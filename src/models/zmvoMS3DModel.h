@@ -12,7 +12,7 @@ struct Ms3dVertex
 {
     BYTE flags;
     float vertex[3];
-    char boneId; // joint that moves the vertex, -1 for none
+    signed char boneId; // joint that moves the vertex, -1 for none (signed on every target)
     BYTE referenceCount;
 };
 
@@ -33,7 +33,7 @@ struct Ms3dGroup
     char name[32];
     WORD numtriangles;
     std::vector<WORD> triangleIndices;
-    char materialIndex; // -1 for none
+    signed char materialIndex; // -1 for none
 };
 
 struct Ms3dMaterial
