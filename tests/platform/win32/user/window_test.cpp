@@ -271,6 +271,11 @@ TEST_F(WindowTest, ChildOfAForeignWindowGetsItsSizeAndDiesWithIt)
 
     XDestroyWindow(display_, host);
     XSync(display_, False);
+    // Until the pump has seen the destruction, calls still reach X with the dead window: X's errors are
+    // absorbed, never fatal.
+    ShowWindow(child, SW_HIDE);
+    ShowWindow(child, SW_SHOWNORMAL);
+    EXPECT_TRUE(MoveWindow(child, 1, 1, 10, 10, FALSE));
     ASSERT_TRUE(pump_until([&] { return count_seen(child, WM_DESTROY) == 1; }));
     EXPECT_EQ(count_seen(child, WM_NCDESTROY), 1);
     EXPECT_FALSE(IsWindow(child));
