@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include <atomic>
@@ -219,8 +220,24 @@ TEST_F(WindowTest, CreationSendsTheCreateMessagesInOrderAndShowsVisibleWindows)
     EXPECT_FALSE(ShowWindow(hwnd, SW_HIDE));
 }
 
+// True when the pointer, where it is now, shows no visible pixel.
+bool pointer_is_invisible(Display* display)
+{
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (!image)
+        return false;
+    bool invisible = true;
+    for (int i = 0; i < image->width * image->height; ++i)
+        invisible = invisible && ((image->pixels[i] >> 24) & 0xFF) == 0;
+    XFree(image);
+    return invisible;
+}
+
 TEST_F(WindowTest, FullScreenPopUpCoversTheScreen)
 {
+    XTestFakeMotionEvent(display_, -1, 320, 240, CurrentTime);
+    XSync(display_, False);
+    EXPECT_FALSE(pointer_is_invisible(display_)); // the root's own pointer
     EXPECT_EQ(ShowCursor(FALSE), -1);
     HWND hwnd = create(WS_POPUP | WS_VISIBLE, 0, 0, 640, 480);
     ASSERT_NE(hwnd, nullptr);
@@ -240,7 +257,9 @@ TEST_F(WindowTest, FullScreenPopUpCoversTheScreen)
     ASSERT_GT(count, 0u);
     EXPECT_EQ(children[count - 1], platform::win32::x_window_of(hwnd));
     XFree(children);
+    EXPECT_TRUE(pointer_is_invisible(display_)); // hidden over the window
     EXPECT_EQ(ShowCursor(TRUE), 0);
+    EXPECT_FALSE(pointer_is_invisible(display_));
 }
 
 TEST_F(WindowTest, ChildOfAForeignWindowGetsItsSizeAndDiesWithIt)
