@@ -1,6 +1,4 @@
 // The program as the host starts it: the exit status of each road.
-#include <windows.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <windows.h>
 
 namespace
 {
