@@ -1,0 +1,50 @@
+// Decoded pictures as D3DX handles them: 32-bit 0xAARRGGBB texels, top row first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform::d3dx9::image
+{
+
+enum class FileFormat
+{
+    Unknown,
+    Bmp,
+    Jpeg,
+    Png,
+};
+
+// A picture in memory. On this little-endian layer a texel's bytes are B, G, R, A: the A8R8G8B8 layout.
+struct Image
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint32_t> argb; // width x height texels, row by row from the top
+    bool has_alpha = false;     // the file carried an alpha channel (otherwise every alpha is 0xFF)
+
+    uint32_t& at(uint32_t x, uint32_t y) { return argb[size_t(y) * width + x]; }
+    uint32_t at(uint32_t x, uint32_t y) const { return argb[size_t(y) * width + x]; }
+};
+
+// Pictures larger than this on either side are refused before anything is allocated: a damaged header must not
+// make the loader reserve gigabytes.
+constexpr uint32_t kMaxImageSide = 16384;
+
+// The format by the file's first bytes ("BM", FF D8 FF, the PNG signature), never by its name.
+FileFormat detect_format(const void* data, size_t size);
+
+// Each decoder fills out and returns true, or returns false with a short reason in error.
+bool decode_bmp(const uint8_t* data, size_t size, Image& out, std::string& error);
+bool decode_jpeg(const uint8_t* data, size_t size, Image& out, std::string& error);
+bool decode_png(const uint8_t* data, size_t size, Image& out, std::string& error);
+
+// Detects the format and decodes; false for an unknown or damaged file.
+bool decode_image(const void* data, size_t size, Image& out, std::string& error);
+
+// A baseline JPEG of the picture's RGB (alpha dropped), quality 0..100.
+bool encode_jpeg(const Image& picture, int quality, std::vector<uint8_t>& out, std::string& error);
+
+} // namespace platform::d3dx9::image

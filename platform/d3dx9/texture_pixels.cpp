@@ -1,0 +1,202 @@
+// Sizes, colour key, resampling and mip chains for the texture loaders.
+#include "d3dx9/texture_pixels.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform::d3dx9
+{
+
+Filter filter_from_d3dx(uint32_t filter)
+{
+    switch (filter & 0xFF)
+    {
+    case 1:
+        return Filter::None;
+    case 2:
+        return Filter::Point;
+    default:
+        return Filter::Area;
+    }
+}
+
+uint32_t next_power_of_two(uint32_t value)
+{
+    uint32_t p = 1;
+    while (p < value && p < 0x80000000u)
+        p <<= 1;
+    return p;
+}
+
+uint32_t resolve_side(uint32_t requested, uint32_t picture_side)
+{
+    if (requested == 0 || requested == kSizeDefault)
+        return next_power_of_two(picture_side);
+    if (requested == kSizeDefaultNonPow2 || requested == kSizeFromFile)
+        return picture_side;
+    return requested;
+}
+
+uint32_t resolve_levels(uint32_t requested, uint32_t width, uint32_t height)
+{
+    uint32_t full = 1;
+    for (uint32_t side = std::max(width, height); side > 1; side >>= 1)
+        ++full;
+    if (requested == kSizeFromFile)
+        return 1;
+    if (requested == 0 || requested == kSizeDefault || requested > full)
+        return full;
+    return requested;
+}
+
+void apply_colour_key(image::Image& picture, uint32_t key)
+{
+    if (key == 0)
+        return;
+    for (uint32_t& texel : picture.argb)
+        if (texel == key)
+            texel = 0;
+}
+
+namespace
+{
+
+// Channel sums of four floats per texel, laid out B, G, R, A like the texels themselves.
+using Sums = std::vector<float>;
+
+Sums to_floats(const image::Image& picture)
+{
+    Sums out(picture.argb.size() * 4);
+    for (size_t i = 0; i < picture.argb.size(); ++i)
+        for (int c = 0; c < 4; ++c)
+            out[4 * i + c] = float((picture.argb[i] >> (8 * c)) & 0xFF);
+    return out;
+}
+
+// Area-weighted resampling along one axis: target texel i covers source texels [i s, (i + 1) s) with s = from / to,
+// and each source texel weighs by the part of it inside that span (weights sum to 1).
+struct AxisPlan
+{
+    uint32_t first; // first source texel touched
+    std::vector<float> weights;
+};
+
+std::vector<AxisPlan> plan_axis(uint32_t from, uint32_t to)
+{
+    std::vector<AxisPlan> plans(to);
+    const double scale = double(from) / to;
+    for (uint32_t i = 0; i < to; ++i)
+    {
+        const double a = i * scale, b = (i + 1) * scale;
+        const uint32_t first = uint32_t(std::floor(a));
+        const uint32_t last = std::min(from - 1, uint32_t(std::ceil(b)) - 1);
+        plans[i].first = first;
+        for (uint32_t s = first; s <= last; ++s)
+        {
+            const double lo = std::max(a, double(s)), hi = std::min(b, double(s) + 1);
+            plans[i].weights.push_back(float((hi - lo) / scale));
+        }
+    }
+    return plans;
+}
+
+uint32_t to_texel(const float* sums)
+{
+    uint32_t texel = 0;
+    for (int c = 0; c < 4; ++c)
+    {
+        const float v = std::min(255.0f, std::max(0.0f, sums[c] + 0.5f));
+        texel |= uint32_t(v) << (8 * c);
+    }
+    return texel;
+}
+
+} // namespace
+
+image::Image resample(const image::Image& source, uint32_t width, uint32_t height, Filter filter)
+{
+    image::Image out;
+    out.width = width;
+    out.height = height;
+    out.has_alpha = source.has_alpha;
+    out.argb.assign(size_t(width) * height, 0);
+    if (source.width == 0 || source.height == 0 || width == 0 || height == 0)
+        return out;
+
+    if (source.width == width && source.height == height)
+    {
+        out.argb = source.argb;
+        return out;
+    }
+    if (filter == Filter::None)
+    {
+        for (uint32_t y = 0; y < std::min(height, source.height); ++y)
+            for (uint32_t x = 0; x < std::min(width, source.width); ++x)
+                out.at(x, y) = source.at(x, y);
+        return out;
+    }
+    if (filter == Filter::Point)
+    {
+        for (uint32_t y = 0; y < height; ++y)
+        {
+            const uint32_t sy = uint32_t((uint64_t(y) * 2 + 1) * source.height / (uint64_t(height) * 2));
+            for (uint32_t x = 0; x < width; ++x)
+            {
+                const uint32_t sx = uint32_t((uint64_t(x) * 2 + 1) * source.width / (uint64_t(width) * 2));
+                out.at(x, y) = source.at(sx, sy);
+            }
+        }
+        return out;
+    }
+
+    // Separable: rows first into width x source.height, then columns.
+    const Sums in = to_floats(source);
+    const std::vector<AxisPlan> across = plan_axis(source.width, width);
+    const std::vector<AxisPlan> down = plan_axis(source.height, height);
+    Sums middle(size_t(width) * source.height * 4, 0.0f);
+    for (uint32_t y = 0; y < source.height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            float* target = &middle[(size_t(y) * width + x) * 4];
+            const AxisPlan& plan = across[x];
+            for (size_t k = 0; k < plan.weights.size(); ++k)
+            {
+                const float* s = &in[(size_t(y) * source.width + plan.first + k) * 4];
+                for (int c = 0; c < 4; ++c)
+                    target[c] += s[c] * plan.weights[k];
+            }
+        }
+    for (uint32_t y = 0; y < height; ++y)
+    {
+        const AxisPlan& plan = down[y];
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            float sums[4] = {0, 0, 0, 0};
+            for (size_t k = 0; k < plan.weights.size(); ++k)
+            {
+                const float* s = &middle[((plan.first + k) * size_t(width) + x) * 4];
+                for (int c = 0; c < 4; ++c)
+                    sums[c] += s[c] * plan.weights[k];
+            }
+            out.at(x, y) = to_texel(sums);
+        }
+    }
+    return out;
+}
+
+std::vector<image::Image> build_mip_chain(const image::Image& level0, uint32_t count, Filter filter)
+{
+    std::vector<image::Image> levels;
+    levels.reserve(count); // `above` points into it
+    const image::Image* above = &level0;
+    for (uint32_t level = 1; level < count; ++level)
+    {
+        const uint32_t w = std::max(1u, above->width / 2), h = std::max(1u, above->height / 2);
+        // A level without filtering would keep only the top-left quarter; mip levels always average.
+        levels.push_back(resample(*above, w, h, filter == Filter::Point ? Filter::Point : Filter::Area));
+        above = &levels.back();
+    }
+    return levels;
+}
+
+} // namespace platform::d3dx9

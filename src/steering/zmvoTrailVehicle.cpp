@@ -1,0 +1,3 @@
+#include "steering/zmvoTrailVehicle.h"
+
+zmvoTrailVehicle::~zmvoTrailVehicle() = default;

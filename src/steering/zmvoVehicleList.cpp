@@ -1,0 +1,41 @@
+#include "steering/zmvoVehicleList.h"
+
+#include <cstddef>
+#include <new>
+
+zmvoVehicleListHolder swVehicleList;
+
+zmvoVehicleList::zmvoVehicleList() : m_pSelectedVehicle(nullptr), m_sSelectedIndex(0)
+{
+}
+
+zmvoVehicleList::~zmvoVehicleList() = default;
+
+void zmvoVehicleList::Add(zmvoVehicle* vehicle)
+{
+    m_vVehicles.push_back(vehicle);
+}
+
+void zmvoVehicleList::SelectNext()
+{
+    m_sSelectedIndex = static_cast<std::int16_t>(m_sSelectedIndex + 1);
+    // Widened with its sign and compared unsigned: a negative index (after 16-bit wrap) counts as past the end.
+    const std::size_t index = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(m_sSelectedIndex));
+    if (index >= m_vVehicles.size())
+        m_sSelectedIndex = 0;
+    if (!m_vVehicles.empty())
+        m_pSelectedVehicle = m_vVehicles[static_cast<std::size_t>(m_sSelectedIndex)];
+}
+
+zmvoVehicleListHolder::zmvoVehicleListHolder() : m_bOwns(false), m_pObject(new (std::nothrow) zmvoVehicleList)
+{
+    m_bOwns = m_pObject != nullptr;
+}
+
+zmvoVehicleListHolder::~zmvoVehicleListHolder()
+{
+    if (m_bOwns && m_pObject != nullptr)
+        delete m_pObject;
+    m_pObject = nullptr;
+    m_bOwns = false;
+}
