@@ -61,10 +61,10 @@ BOOL copy(HANDLE process, uintptr_t remote, void* local_to, const void* local_fr
     std::lock_guard<std::mutex> guard(t.lock);
     if (!is_process_locked(t, process))
         return fail(ERROR_INVALID_HANDLE, FALSE);
-    if (size && (!local_to || !local_from))
-        return fail(ERROR_INVALID_PARAMETER, FALSE);
     if (!inside_one_block(t, remote, size))
         return fail(ERROR_PARTIAL_COPY, FALSE);
+    if (size && (!local_to || !local_from))
+        return fail(ERROR_INVALID_PARAMETER, FALSE);
     if (size)
         std::memmove(local_to, local_from, size);
     if (done)
