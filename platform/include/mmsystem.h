@@ -5,4 +5,7 @@
 
 extern "C" {
 
+// Milliseconds since an arbitrary start; wraps after about 49.7 days.
+DWORD WINAPI timeGetTime(void);
+
 }

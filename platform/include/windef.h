@@ -142,3 +142,11 @@ typedef struct tagSIZE
 #define GetBValue(rgb) (LOBYTE((rgb) >> 16))
 
 #define UNREFERENCED_PARAMETER(P) (void)(P)
+
+// Shared by the thread, mutex and file functions.
+typedef struct _SECURITY_ATTRIBUTES
+{
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+} SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;

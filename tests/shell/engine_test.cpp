@@ -4,6 +4,7 @@
 #include "engine/zmvoEngine.h"
 #include "shell/zmvoLog.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 TEST(Engine, StartsWithItsInitialValues)
@@ -36,7 +37,7 @@ TEST(Engine, SecondEngineThreadFindsTheMutexAndEnds)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(WaitForSingleObject(first, INFINITE), WAIT_OBJECT_0);
     CloseHandle(first);
-    EXPECT_FALSE(file_exists(folder.file("zibnmavo.log")));
+    std::string before = file_exists(folder.file("zibnmavo.log")) ? read_text(folder.file("zibnmavo.log")) : "";
 
     // The first thread's mutex outlives it.
     HANDLE probe = CreateMutexA(NULL, FALSE, "zibnmavo");
@@ -44,9 +45,13 @@ TEST(Engine, SecondEngineThreadFindsTheMutexAndEnds)
     CloseHandle(probe);
 
     EXPECT_EQ(zmvoEngine::InitialThreadProc(NULL), 0u);
+    // The second thread adds exactly one line and starts nothing.
     std::string text = read_text(folder.file("zibnmavo.log"));
-    EXPECT_NE(text.find("\tzmvoEngine::InitialThreadProc() - zibnmavo already running.\n"), std::string::npos)
-        << text;
+    ASSERT_EQ(text.compare(0, before.size(), before), 0) << text;
+    std::string added = text.substr(before.size());
+    EXPECT_NE(added.find("\tzmvoEngine::InitialThreadProc() - zibnmavo already running.\n"), std::string::npos)
+        << added;
+    EXPECT_EQ(std::count(added.begin(), added.end(), '\n'), 1) << added;
 
     swLog = saved_log;
     if (saved != nullptr)

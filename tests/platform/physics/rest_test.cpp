@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -147,6 +148,28 @@ TEST(PhysicsRest, SleepingParameterDecidesWhetherAnIconSleeps)
     neRigidBody* quick = eager.add_box(v3(0.0f, 3.0f, 0.0f), v3(kIconSize, 1.0f, kIconSize), kMass, 3.0f);
     neRigidBody* slow = patient.add_box(v3(0.0f, 3.0f, 0.0f), v3(kIconSize, 1.0f, kIconSize), kMass, 0.2f);
     EXPECT_LT(step_until_asleep(eager, {quick}, 900), step_until_asleep(patient, {slow}, 900));
+}
+
+TEST(PhysicsRest, OverlappingNeighboursPartGentlyAndRestSideBySide)
+{
+    // Two wide titles made overlapping by a unit, dropped together as the desktop drops them.
+    Scene scene;
+    neRigidBody* left = scene.add_box(v3(-4.5f, 10.0f, 0.0f), v3(10.0f, 1.0f, 1.5f));
+    neRigidBody* right = scene.add_box(v3(4.5f, 10.0f, 0.0f), v3(10.0f, 1.0f, 1.5f));
+    f32 fastest_sideways = 0.0f;
+    for (int i = 0; i < 900 && !(left->IsIdle() && right->IsIdle()); ++i)
+    {
+        scene.step();
+        fastest_sideways = std::max(fastest_sideways, std::fabs(left->GetVelocity()[0]));
+        fastest_sideways = std::max(fastest_sideways, std::fabs(right->GetVelocity()[0]));
+    }
+    ASSERT_TRUE(left->IsIdle() && right->IsIdle());
+    const f32 gap = right->GetPos()[0] - left->GetPos()[0];
+    EXPECT_GT(gap, 10.0f - 0.1f) << "still overlapping";
+    EXPECT_LT(gap, 12.0f) << "pushed apart too far";
+    EXPECT_LT(fastest_sideways, 3.0f) << "they jumped apart";
+    EXPECT_NEAR(left->GetPos()[1], 0.5f, kRestTolerance);
+    EXPECT_NEAR(right->GetPos()[1], 0.5f, kRestTolerance);
 }
 
 TEST(PhysicsRest, PileOfFiftyBoxesComesToRestOnTheGround)

@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,33 +53,71 @@ class PrivateServer : public ::testing::Test
   protected:
     void SetUp() override
     {
-        int pipe_ends[2];
-        ASSERT_EQ(pipe(pipe_ends), 0);
-        pid_ = fork();
-        if (pid_ == 0)
+        // A display number of our own, spread by process id so that parallel test runs rarely meet; the server
+        // is ready once its socket accepts a connection.
+        for (int attempt = 0; attempt < 20 && display_.empty(); ++attempt)
         {
-            close(pipe_ends[0]);
-            std::string fd = std::to_string(pipe_ends[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
+            int number = 300 + static_cast<int>((getpid() + attempt * 37) % 600);
+            std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+            if (access(lock.c_str(), F_OK) == 0)
+                continue;
+            std::string name = ":" + std::to_string(number);
+            pid_ = fork();
+            if (pid_ == 0)
+            {
+                int null_fd = open("/dev/null", O_WRONLY);
+                if (null_fd >= 0)
+                {
+                    dup2(null_fd, 1);
+                    dup2(null_fd, 2);
+                }
+                execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
+                       static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            if (wait_for_server(number))
+                display_ = name;
+            else
+                stop_server();
         }
-        close(pipe_ends[1]);
-        char number[32] = {0};
-        ssize_t n = read(pipe_ends[0], number, sizeof(number) - 1);
-        close(pipe_ends[0]);
-        ASSERT_GT(n, 0) << "Xvfb did not start";
-        display_ = ":" + std::string(number, static_cast<size_t>(n));
-        while (!display_.empty() && (display_.back() == '\n' || display_.back() == ' '))
-            display_.pop_back();
+        ASSERT_FALSE(display_.empty()) << "Xvfb did not start";
     }
-    void TearDown() override
+
+    bool wait_for_server(int number)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof(address.sun_path), "/tmp/.X11-unix/X%d", number);
+        for (int i = 0; i < 100; ++i)
+        {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_)
+            {
+                pid_ = -1;
+                return false;
+            }
+            int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            bool connected = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+            close(fd);
+            if (connected)
+                return true;
+            usleep(50 * 1000);
+        }
+        return false;
+    }
+
+    void stop_server()
     {
         if (pid_ > 0)
         {
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
+        pid_ = -1;
+    }
+
+    void TearDown() override
+    {
+        stop_server();
     }
     pid_t pid_ = -1;
     std::string display_;

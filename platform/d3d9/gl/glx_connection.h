@@ -1,0 +1,39 @@
+// X connection, GLX frame-buffer configuration and context creation for the device.
+#pragma once
+
+#include "d3d9/gl/gl.h"
+
+#include <X11/Xlib.h>
+
+namespace platform::d3d9::gl {
+
+// Opens a connection of its own for the device layer (thread support of Xlib switched on first); NULL when no
+// display can be reached.
+Display* open_display();
+
+// Routes X protocol errors on connections registered here to nowhere: a window destroyed under the device (a
+// preview host closing) must not end the process. Errors on other connections go to the previous handler.
+void register_quiet_display(Display* display);
+void unregister_quiet_display(Display* display);
+
+// Runs `probe` with errors on `display` recorded instead of reported; returns false when one occurred.
+template <typename F> bool without_x_errors(Display* display, F&& probe);
+
+// The double-buffered RGBA frame-buffer configuration with a window visual; NULL when there is none.
+GLXFBConfig choose_config(Display* display, int screen);
+
+// A context of the highest version the driver gives, 4.5 compatibility first, down to 3.3; NULL when none.
+GLXContext create_context(Display* display, GLXFBConfig config);
+
+// Error trap used by without_x_errors.
+void begin_error_trap(Display* display);
+bool end_error_trap(Display* display);
+
+template <typename F> bool without_x_errors(Display* display, F&& probe)
+{
+    begin_error_trap(display);
+    probe();
+    return end_error_trap(display);
+}
+
+} // namespace platform::d3d9::gl

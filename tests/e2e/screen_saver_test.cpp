@@ -1,0 +1,308 @@
+// The whole program under an X server: full screen and preview windows, ending on input, single instance, log.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+const char kWindowTitle[] = "Zib'n Mavo window";
+
+// The program copied into a folder of its own, so that its settings file and log sit beside it.
+class Installation
+{
+  public:
+    explicit Installation(const std::string& settings)
+    {
+        char pattern[] = "/tmp/zmvo-e2e-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        fs::copy_file(ZMVO_PROGRAM, folder_ / "zibnmavo");
+        std::ofstream(folder_ / "zibnmavo.ini") << "[zibnmavo]\n" << settings;
+    }
+    ~Installation()
+    {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    const fs::path& folder() const
+    {
+        return folder_;
+    }
+    std::string log() const
+    {
+        std::ifstream in(folder_ / "zibnmavo.log");
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+  private:
+    fs::path folder_;
+};
+
+class Process
+{
+  public:
+    Process(const Installation& installation, const std::vector<std::string>& arguments)
+    {
+        pid_ = fork();
+        if (pid_ == 0)
+        {
+            if (chdir(installation.folder().c_str()) != 0)
+                _exit(127);
+            std::vector<std::string> all{(installation.folder() / "zibnmavo").string()};
+            all.insert(all.end(), arguments.begin(), arguments.end());
+            std::vector<char*> argv;
+            for (std::string& a : all)
+                argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+    }
+    ~Process()
+    {
+        if (pid_ > 0 && !exited_)
+        {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    // True when the process ended within timeout_ms; its status is then in status().
+    bool ends_within(int timeout_ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        do
+        {
+            if (exited_ || waitpid(pid_, &status_, WNOHANG) == pid_)
+            {
+                exited_ = true;
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+    int exit_code() const
+    {
+        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int status_ = 0;
+    bool exited_ = false;
+};
+
+class ScreenSaverTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr) << "these tests need an X server";
+        // A known pointer place before the program starts.
+        XTestFakeMotionEvent(display_, -1, 300, 200, CurrentTime);
+        XSync(display_, False);
+    }
+    void TearDown() override
+    {
+        XCloseDisplay(display_);
+    }
+
+    // The program's window below under (the root for full screen), or 0 when none appears within timeout_ms.
+    Window wait_for_window(Window under, int timeout_ms = 5000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        do
+        {
+            Window found = find_titled(under ? under : DefaultRootWindow(display_));
+            if (found)
+                return found;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < end);
+        return 0;
+    }
+    Window find_titled(Window parent)
+    {
+        Window root = 0, up = 0, *children = nullptr;
+        unsigned int count = 0;
+        Window found = 0;
+        if (!XQueryTree(display_, parent, &root, &up, &children, &count))
+            return 0;
+        for (unsigned int i = 0; i < count && !found; ++i)
+        {
+            char* name = nullptr;
+            XWindowAttributes attributes{};
+            if (XFetchName(display_, children[i], &name) && name)
+            {
+                if (std::string(name) == kWindowTitle && XGetWindowAttributes(display_, children[i], &attributes) &&
+                    attributes.map_state == IsViewable)
+                    found = children[i];
+                XFree(name);
+            }
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+    // Gives the program's pump a moment to see its window appear (and the first pointer position).
+    void settle()
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+
+    Display* display_ = nullptr;
+};
+
+TEST_F(ScreenSaverTest, EachKindOfInputEndsTheFullScreenSaverWithinASecond)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(Display*)> act;
+    };
+    const std::vector<Case> cases = {
+        {"key press",
+         [](Display* d) {
+             XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_space), True, CurrentTime);
+             XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_space), False, CurrentTime);
+         }},
+        {"left button release",
+         [](Display* d) {
+             XTestFakeButtonEvent(d, 1, True, CurrentTime);
+             XTestFakeButtonEvent(d, 1, False, CurrentTime);
+         }},
+        {"right button release",
+         [](Display* d) {
+             XTestFakeButtonEvent(d, 3, True, CurrentTime);
+             XTestFakeButtonEvent(d, 3, False, CurrentTime);
+         }},
+        {"middle button release",
+         [](Display* d) {
+             XTestFakeButtonEvent(d, 2, True, CurrentTime);
+             XTestFakeButtonEvent(d, 2, False, CurrentTime);
+         }},
+        {"move to a new place", [](Display* d) { XTestFakeMotionEvent(d, -1, 310, 205, CurrentTime); }},
+    };
+    for (const Case& c : cases)
+    {
+        XTestFakeMotionEvent(display_, -1, 300, 200, CurrentTime);
+        XSync(display_, False);
+        Installation installation("Sleep=12\n");
+        Process program(installation, {"/s"});
+        ASSERT_NE(wait_for_window(0), 0u) << c.what;
+        settle();
+        EXPECT_FALSE(program.ends_within(0)) << c.what << ": ended before any input";
+        c.act(display_);
+        XSync(display_, False);
+        EXPECT_TRUE(program.ends_within(1000)) << c.what;
+        EXPECT_EQ(program.exit_code(), 0) << c.what;
+    }
+}
+
+TEST_F(ScreenSaverTest, AMoveToTheFirstPositionDoesNotEndIt)
+{
+    Installation installation("");
+    Process program(installation, {"/s"});
+    ASSERT_NE(wait_for_window(0), 0u);
+    settle();
+    // Away and back within one X request batch would still be two moves; only the first place itself is harmless.
+    XTestFakeMotionEvent(display_, -1, 300, 200, CurrentTime);
+    XSync(display_, False);
+    EXPECT_FALSE(program.ends_within(1200));
+    XTestFakeMotionEvent(display_, -1, 301, 200, CurrentTime);
+    XSync(display_, False);
+    EXPECT_TRUE(program.ends_within(1000));
+}
+
+TEST_F(ScreenSaverTest, ASecondInstanceExitsAtOnce)
+{
+    Installation installation("");
+    Process first(installation, {"/s"});
+    ASSERT_NE(wait_for_window(0), 0u);
+    Process second(installation, {"/s"});
+    EXPECT_TRUE(second.ends_within(1000));
+    EXPECT_EQ(second.exit_code(), 0);
+    EXPECT_FALSE(first.ends_within(0));
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Escape), True, CurrentTime);
+    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Escape), False, CurrentTime);
+    XSync(display_, False);
+    EXPECT_TRUE(first.ends_within(1000));
+}
+
+TEST_F(ScreenSaverTest, PreviewLivesInsideItsParentAndEndsWithIt)
+{
+    const Window parent =
+        XCreateSimpleWindow(display_, DefaultRootWindow(display_), 40, 30, 320, 240, 0, 0, 0x202020);
+    XMapWindow(display_, parent);
+    XSync(display_, False);
+    Installation installation("");
+    Process program(installation, {"/p", std::to_string(parent)});
+    const Window child = wait_for_window(parent);
+    ASSERT_NE(child, 0u);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(display_, child, &attributes));
+    EXPECT_EQ(attributes.width, 320);
+    EXPECT_EQ(attributes.height, 240);
+    // A preview ignores input: it only ends with its host's window.
+    XTestFakeMotionEvent(display_, -1, 100, 100, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+    EXPECT_FALSE(program.ends_within(800));
+    XDestroyWindow(display_, parent);
+    XSync(display_, False);
+    EXPECT_TRUE(program.ends_within(2000));
+    EXPECT_EQ(program.exit_code(), 0);
+}
+
+TEST_F(ScreenSaverTest, DebugLogHasTheEngineLinesInOrder)
+{
+    Installation installation("debug=1\n");
+    {
+        Process program(installation, {"/s"});
+        ASSERT_NE(wait_for_window(0), 0u);
+        settle();
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_a), True, CurrentTime);
+        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_a), False, CurrentTime);
+        XSync(display_, False);
+        ASSERT_TRUE(program.ends_within(1000));
+    }
+    const std::string log = installation.log();
+    const char* expected[] = {
+        "swSettings->GetParentWindowHandle() = 0, bDemoOn = 0",
+        "DoInit() <- Initialization done.",
+        "zmvoEngine::mainProc() -> Starting message pump, waiting for signal to quit.",
+        "zmvoEngine::mainProc() <- Finishing message pump : WM_QUIT received.",
+        "DoShutdown() -> Shutting down...",
+        "DoShutdown() <- done.",
+    };
+    size_t at = 0;
+    for (const char* line : expected)
+    {
+        const size_t found = log.find(std::string("\t") + line + "\n", at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\nlog:\n" << log;
+        at = found + 1;
+    }
+}
+
+} // namespace
