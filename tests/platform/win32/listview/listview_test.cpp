@@ -92,10 +92,16 @@ struct Capture
     ~Capture()
     {
         for (char* block : {item, text, point, rect})
+        {
             if (block)
+            {
                 EXPECT_TRUE(VirtualFreeEx(process, block, 0, MEM_RELEASE));
+            }
+        }
         if (process)
+        {
             EXPECT_TRUE(CloseHandle(process));
+        }
     }
 
     std::string read_text(int index, int capacity = 512)

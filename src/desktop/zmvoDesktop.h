@@ -1,0 +1,110 @@
+// The captured desktop: its items, their icon and title atlases, the wallpaper or background colour, and the floor.
+#pragma once
+
+#include <d3d9.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "desktop/DesktopItem.h"
+#include "desktop/WallPaperInfo.h"
+#include "shell/zmvoHolder.h"
+
+class zmvoDesktop
+{
+  public:
+    // Reads the background colour and the wallpaper settings; runs during static initialisation.
+    zmvoDesktop();
+    virtual ~zmvoDesktop();
+
+    // Desktop capture from the shell's list view: 1 when the list view was found, 0 when not.
+    int GetDesktopItems();
+    std::vector<DesktopItem>& GetItems()
+    {
+        return m_vItems;
+    }
+
+    // Icon, wallpaper and colour sources.
+    HRESULT GetDesktopIconDirectory(HKEY hRoot, const char* szKey, const char* szValue, char* szOut);
+    int GetDesktopBackgroundColor(D3DCOLOR& dwColor);
+    int GetDesktopWallpaper(WallPaperInfo& wpInfo);
+    void ListSpecialIcons();
+    int ListDesktopDirectories();
+    int ListIconsInDir(const char* szDir);
+    int RemoveItemsWithoutIcon();
+    int DemoElementsOnDesktop();
+    void SetItemFilenameAndIcon(const char* szPath, const char* szTitle, HICON hIcon);
+
+    // The colour key of the atlases: the background colour as a bitmap of the display's depth holds it.
+    int DetermineTransparentColor(int iBitsPerPixel, COLORREF* pColor);
+
+    // Atlas layout: columns and rows of both atlases for the current item count, and the title cell size.
+    static int ComputeNbCol(size_t iItemCount);
+    void ComputeTitleCellSize();
+
+    // Copies pictures into the current cell of their atlas (texels keyed to alpha 0) and move on one cell.
+    void addIconToTexture(ICONINFO* pIconInfo);
+    void addBitmapToTexture(HBITMAP hPicture);
+    void addTitleToTexture(DesktopItem* pItem);
+    void addBitmapToTitleTexture(HBITMAP hPicture);
+
+    // Draws one item's title onto the key colour in a DIB section of the title cell's size, shortened to fit;
+    // the DIB is the caller's to delete. NULL when no bitmap can be made.
+    HBITMAP DrawTitleBitmap(DesktopItem* pItem);
+    // Composes one icon centred on the key colour in an S x S bitmap of the icon's depth; the caller deletes it.
+    HBITMAP ComposeIconBitmap(ICONINFO* pIconInfo);
+
+    const float* GetTransparentColor() const
+    {
+        return m_fTransparentColor;
+    }
+    D3DCOLOR GetBackgroundColor() const
+    {
+        return m_dwBackgroundColor;
+    }
+    const WallPaperInfo& GetWallPaperInfo() const
+    {
+        return m_wpWallPaperInfo;
+    }
+    int GetNbCol() const
+    {
+        return NbCol;
+    }
+    int GetTitleCellWidth() const
+    {
+        return m_iTitleCellWidth;
+    }
+    int GetTitleCellHeight() const
+    {
+        return m_iTitleCellHeight;
+    }
+
+  private:
+    IDirect3DDevice9* m_pDevice;              // given to Init; not owned
+    IDirect3DTexture9* m_pIconTexture;        // icon atlas; owned
+    IDirect3DTexture9* m_pTitleTexture;       // title atlas; owned
+    IDirect3DTexture9* m_pWallpaperTexture;   // empty without a wallpaper; owned
+    IDirect3DVertexBuffer9* m_pQuadBuffer;    // the eight-vertex icon and title quads; owned
+    IDirect3DVertexBuffer9* m_pFloorBuffer;   // the floor grid; owned
+    int m_iFloorVertexCount;
+    float m_fFloorWidth, m_fFloorHeight;
+    float m_fCursorU, m_fCursorV;
+    int NbCol;
+    int m_iTitleCellWidth, m_iTitleCellHeight;
+    D3DMATERIAL9 m_mtrlFloor;
+    D3DCOLOR m_dwBackgroundColor;             // 0xFFRRGGBB
+    float m_fTransparentColor[4];             // background red, green, blue, 255; then the colour key
+    WallPaperInfo m_wpWallPaperInfo;
+    std::vector<DesktopItem> m_vItems;
+    int m_iIconCell;                          // the icon atlas's fill position
+    int m_iTitleCell;                         // the title atlas's fill position
+};
+
+extern zmvoHolder<zmvoDesktop> swDesktop;
+
+// A 32-bit DIB section of w x h pixels, rows bottom-up; its pixels in *ppBits.
+HBITMAP CreateDirectBitmap(int iWidth, int iHeight, HDC hDC, void** ppBits);
+
+// Measures the title in the cell and, while it is taller than the cell, cuts it at its last blank (three more
+// characters dropped, "..." appended); sets the item's title size from the last measure.
+void TruncateTitleIfHeightExtends(DesktopItem* pItem, HDC hDC, char* szTitle, RECT* pCell);
