@@ -5,6 +5,7 @@
 #include "desktop/zmvoDesktop.h"
 #include "shell/zmvoScreenMetrics.h"
 
+#include <cstdlib>
 #include <windows.h>
 
 namespace
@@ -157,4 +158,33 @@ TEST_F(DesktopCapture, MissingDesktopFolderStopsTheFolderSource)
     use_registry("[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders]\n"
                  "\"Desktop\"=\"" + desktop_.path() + "/missing\"\n");
     EXPECT_EQ(desktop.ListDesktopDirectories(), 1); // a folder that cannot be searched changes nothing
+}
+
+TEST_F(DesktopCapture, TheSampleDesktopShowsEveryItemWithAnIcon)
+{
+    const char* source = std::getenv("ZMVO_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    std::string share = std::string(source) + "/share";
+    setenv("ZMVO_SHARE", share.c_str(), 1);
+    setenv("PLATFORM_REGISTRY", (share + "/registry.reg").c_str(), 1);
+    platform::win32::registry::reload();
+    platform::win32::listview::reload_desktop_model();
+    zmvoDesktop desktop;
+    const WallPaperInfo& wp = desktop.GetWallPaperInfo();
+    EXPECT_EQ(wp.noBitmap, 0);
+    EXPECT_EQ(wp.style, 2);
+    HANDLE picture = CreateFileA(wp.strBitmap, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
+    ASSERT_NE(picture, INVALID_HANDLE_VALUE) << wp.strBitmap;
+    CloseHandle(picture);
+    EXPECT_EQ(desktop.GetBackgroundColor(), 0xFF3A6EA5u);
+    desktop.GetDesktopItems();
+    size_t listed = desktop.GetItems().size();
+    EXPECT_GE(listed, 12u); // the four shell objects, a folder, documents and launchers
+    desktop.ListSpecialIcons();
+    desktop.ListDesktopDirectories();
+    desktop.RemoveItemsWithoutIcon();
+    EXPECT_EQ(desktop.GetItems().size(), listed);
+    EXPECT_EQ(std::string(desktop.GetItems()[0].title), "My Documents");
+    unsetenv("ZMVO_SHARE");
 }
