@@ -1,4 +1,6 @@
 // The captured desktop: its items, their icon and title atlases, the wallpaper or background colour, and the floor.
+// zmvoDesktop.cpp holds the object, the capture and the sources; zmvoDesktopAtlases.cpp the colour key, the atlas
+// layout and the drawing of icons and titles into their cells.
 #pragma once
 
 #include <d3d9.h>
