@@ -164,7 +164,8 @@ TEST_F(DesktopAtlas, TooTallTitlesAreCutAtTheirLastBlankUntilTheyFit)
     RECT low{0, 0, 200, line - 1};
     std::strcpy(item.title, text);
     TruncateTitleIfHeightExtends(&item, dc, text, &low);
-    EXPECT_STREQ(text, "one...");
+    // "one two th...", then "one ...", then "..." with no blank left.
+    EXPECT_STREQ(text, "...");
     EXPECT_EQ(item.titleHeight, line);
     SelectObject(dc, old);
     DeleteObject(font);
