@@ -1,6 +1,6 @@
 // The captured desktop: its items, their icon and title atlases, the wallpaper or background colour, and the floor.
 // zmvoDesktop.cpp holds the object, the capture and the sources; zmvoDesktopAtlases.cpp the colour key, the atlas
-// layout and the drawing of icons and titles into their cells.
+// layout and the drawing of icons and titles into their cells; zmvoDesktopFloor.cpp the quad buffer and the floor.
 #pragma once
 
 #include <d3d9.h>
@@ -15,9 +15,46 @@
 class zmvoDesktop
 {
   public:
+    // Vertex of both buffers, FVF 0x152 (XYZ | NORMAL | DIFFUSE | TEX1), 36 bytes.
+    struct FloorVertex
+    {
+        float x, y, z;
+        float nx, ny, nz;
+        D3DCOLOR diffuse;
+        float u, v;
+    };
+
     // Reads the background colour and the wallpaper settings; runs during static initialisation.
     zmvoDesktop();
     virtual ~zmvoDesktop();
+
+    // The eight-vertex quad buffer the icons and titles are drawn from (default pool).
+    void CreateQuadBuffer();
+    // A new triangle list of 6 x (columns - 1) x (rows - 1) vertices over W x H, textured as the wallpaper
+    // settings say; the caller deletes it with delete[]. Sets sampler 0's address modes on the device.
+    FloorVertex* BuildFloorGrid(int iColumns, int iRows, int& iVertexCount);
+    // Grid points of the floor for a "Desktop detail": 7 x (detail + 1) rows, 1.6 times as many columns.
+    static void FloorGridSize(int iDetail, int& iColumns, int& iRows)
+    {
+        iRows = 7 * (iDetail + 1);
+        iColumns = static_cast<int>(static_cast<float>(iRows) * 1.6f);
+    }
+    // The first item with that identifier; an unknown one ends the process with exit code -1.
+    DesktopItem* getDesktopItemInitalPositionByID(unsigned short ID);
+    // The device Init was given; tests of the floor set it without the rest of Init.
+    void SetDevice(IDirect3DDevice9* pDevice)
+    {
+        m_pDevice = pDevice;
+    }
+    void SetFloorSize(float fWidth, float fHeight)
+    {
+        m_fFloorWidth = fWidth;
+        m_fFloorHeight = fHeight;
+    }
+    IDirect3DVertexBuffer9* GetQuadBuffer() const
+    {
+        return m_pQuadBuffer;
+    }
 
     // Desktop capture from the shell's list view: 1 when the list view was found, 0 when not.
     int GetDesktopItems();

@@ -7,6 +7,7 @@
 #include "win32/icons/icon_table.h"
 
 #include <cstring>
+#include <memory>
 #include <windows.h>
 
 namespace
@@ -209,4 +210,19 @@ TEST_F(DesktopAtlas, TitlesAreWhiteOnTheKeyFromTheTopOfTheirCell)
     EXPECT_NEAR((left_ink + right_ink) / 2.0, (w - 1) / 2.0, 3.0); // centred
     EXPECT_EQ(dib_pixel(title, 0, h - 1), key);
     DeleteObject(title);
+}
+
+TEST_F(DesktopAtlas, ItemsAreFoundByTheirIdentifier)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto desktop = std::make_unique<zmvoDesktop>();
+    DesktopItem a{}, b{};
+    a.ID = 0;
+    a.x = 5.0f;
+    b.ID = 1;
+    b.x = 7.0f;
+    desktop->GetItems() = {a, b};
+    EXPECT_FLOAT_EQ(desktop->getDesktopItemInitalPositionByID(1)->x, 7.0f);
+    EXPECT_EQ(desktop->getDesktopItemInitalPositionByID(0), &desktop->GetItems()[0]);
+    EXPECT_EXIT(desktop->getDesktopItemInitalPositionByID(9), ::testing::ExitedWithCode(255), "");
 }
