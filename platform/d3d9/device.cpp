@@ -2,17 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "d3d9/capture.h"
 #include "d3d9/caps.h"
 #include "d3d9/direct3d.h"
 #include "d3d9/gl/ff_program.h"
 #include "d3d9/resources.h"
+#include "win32/user/window_bridge.h"
 
 namespace platform::d3d9 {
 
 namespace {
+
+// Downward shift, in pixels, that maps Direct3D's pixel centres onto GL's (see upload_fixed_function_uniforms).
+constexpr float kPixelOffsetY = 0.5f - 1.0f / 128.0f;
 
 DWORD float_bits(float f)
 {
@@ -369,8 +375,14 @@ HRESULT Device::initialise(HWND window, D3DPRESENT_PARAMETERS* pp)
     display_ = gl::open_display();
     if (!display_)
         return D3DERR_NOTAVAILABLE;
-    gl::register_quiet_display(display_);
-    parent_ = (Window)(uintptr_t)window;
+    // The window layer knows the X window behind an HWND (its own windows and foreign ones alike).
+    parent_ = (Window)platform::win32::x_window_of(window);
+    if (!parent_)
+        return D3DERR_NOTAVAILABLE;
+    {
+        auto alive = window_alive_flag_;
+        platform::win32::add_destroy_listener(window, [alive] { alive->store(false); });
+    }
 
     XWindowAttributes attributes{};
     int status = 0;
@@ -385,10 +397,14 @@ HRESULT Device::initialise(HWND window, D3DPRESENT_PARAMETERS* pp)
         // Full screen: the device window covers the screen, on top. The display mode stays as it is.
         window_width_ = DisplayWidth(display_, screen);
         window_height_ = DisplayHeight(display_, screen);
-        gl::without_x_errors(display_, [&] {
-            XMoveResizeWindow(display_, parent_, 0, 0, (unsigned)window_width_, (unsigned)window_height_);
-            XRaiseWindow(display_, parent_);
-        });
+        if (!platform::win32::make_window_cover_screen(window))
+        {
+            // Not a top-level window of the layer (a foreign window): cover the screen directly.
+            gl::without_x_errors(display_, [&] {
+                XMoveResizeWindow(display_, parent_, 0, 0, (unsigned)window_width_, (unsigned)window_height_);
+                XRaiseWindow(display_, parent_);
+            });
+        }
     }
     bb_width_ = pp->BackBufferWidth ? pp->BackBufferWidth : (UINT)std::max(1, window_width_);
     bb_height_ = pp->BackBufferHeight ? pp->BackBufferHeight : (UINT)std::max(1, window_height_);
@@ -639,7 +655,6 @@ void Device::detach()
         colormap_ = 0;
         window_alive_ = false;
         XCloseDisplay(display_);
-        gl::unregister_quiet_display(display_);
         display_ = nullptr;
     }
     attached_ = false;
@@ -681,6 +696,9 @@ void Device::flush_deferred()
 
 void Device::bind_texture_stage(DWORD stage, Texture* texture)
 {
+    // A released device binds nothing: a reference taken now would never be given back.
+    if (!attached_ && texture)
+        return;
     if (textures_[stage] == texture)
         return;
     if (texture)
@@ -695,6 +713,8 @@ void Device::bind_texture_stage(DWORD stage, Texture* texture)
 
 void Device::bind_stream(VertexBuffer* buffer)
 {
+    if (!attached_ && buffer)
+        return;
     if (stream_ == buffer)
         return;
     if (buffer)
@@ -855,7 +875,19 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND, const RGNDATA*)
     if (!gl_usable())
         return D3D_OK;
     ++frame_count_;
+    const CaptureSettings& capture = capture_settings();
+    if (!capture.directory.empty() && frame_count_ % capture.interval == 0)
+    {
+        std::vector<uint32_t> pixels;
+        UINT w = 0, h = 0;
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%06llu.png", (unsigned long long)frame_count_);
+        if (read_back(pixels, w, h) && !write_png(capture.directory + name, pixels, w, h))
+            std::fprintf(stderr, "d3d9: cannot write the frame capture %s%s\n", capture.directory.c_str(), name);
+    }
     process_x_events();
+    if (!window_alive_flag_->load())
+        window_alive_ = false;
     if (window_alive_ && window_width_ > 0 && window_height_ > 0)
     {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo_);
@@ -1393,7 +1425,10 @@ void Device::upload_fixed_function_uniforms(FixedFunctionProgram& p)
     glUniformMatrix4fv(p.projection, 1, GL_FALSE, &projection_._11);
     glUniformMatrix4fv(p.normal_matrix, 1, GL_FALSE, &normal._11);
     glUniformMatrix4fv(p.texture_matrix, 1, GL_FALSE, &texture0_[0]._11);
-    glUniform2f(p.pixel_offset, 1.0f / (float)viewport_.Width, -1.0f / (float)viewport_.Height);
+    // Half a pixel right and (almost) half a pixel down. Edges then fall exactly on GL pixel centres, where GL
+    // includes the lower edge and Direct3D the upper one; stopping 1/128 pixel short of the full half-pixel
+    // breaks those ties Direct3D's way, well above the rasteriser's sub-pixel precision.
+    glUniform2f(p.pixel_offset, 1.0f / (float)viewport_.Width, -kPixelOffsetY * 2.0f / (float)viewport_.Height);
     glUniform4f(p.viewport, (float)viewport_.X, (float)viewport_.Y, (float)viewport_.Width, (float)viewport_.Height);
     glUniform4fv(p.material_diffuse, 1, &material_.Diffuse.r);
     glUniform4fv(p.material_ambient, 1, &material_.Ambient.r);
@@ -1495,6 +1530,8 @@ bool Device::prepare_draw(const VertexLayout& layout, GLuint buffer, GLintptr of
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, UINT PrimitiveCount)
 {
+    if (!attached_)
+        return D3D_OK;
     GLenum mode = 0;
     UINT count = vertex_count(PrimitiveType, PrimitiveCount, mode);
     if (!mode || !stream_ || stream_stride_ == 0 || fvf_ == 0)
@@ -1535,6 +1572,8 @@ GLuint Device::stream_user_data(const void* data, size_t size, GLintptr& offset)
 HRESULT Device::draw_user(DWORD fvf, D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices, UINT stride,
                           const void* indices, UINT index_count, bool indices32)
 {
+    if (!attached_)
+        return D3D_OK;
     GLenum mode = 0;
     UINT count = vertex_count(type, primitive_count, mode);
     if (!mode || !vertices || stride == 0 || fvf == 0)

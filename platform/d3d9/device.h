@@ -130,6 +130,11 @@ public:
     void defer_delete_buffer(GLuint name);
 
     bool read_back(std::vector<uint32_t>& argb, UINT& width, UINT& height);
+    void wait_for_gpu()
+    {
+        if (gl_usable())
+            glFinish();
+    }
     HRESULT draw_user(DWORD fvf, D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices, UINT stride,
                       const void* indices, UINT index_count, bool indices32);
     struct ScreenVertex
@@ -182,6 +187,8 @@ private:
     Colormap colormap_ = 0;
     GLXContext context_ = nullptr;
     bool window_alive_ = false;
+    // Cleared by the window layer when the device window is destroyed; shared, since the listener may outlive us.
+    std::shared_ptr<std::atomic<bool>> window_alive_flag_ = std::make_shared<std::atomic<bool>>(true);
     int window_width_ = 0, window_height_ = 0;
     bool clip_control_ = false;
     DWORD max_texture_size_ = 2048;

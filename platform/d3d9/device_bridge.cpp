@@ -60,6 +60,12 @@ void invalidate_device_gl_state(IDirect3DDevice9* device)
         as_device(device)->invalidate_gl_state();
 }
 
+void wait_for_gpu(IDirect3DDevice9* device)
+{
+    if (device)
+        as_device(device)->wait_for_gpu();
+}
+
 UINT back_buffer_width(IDirect3DDevice9* device)
 {
     return device ? as_device(device)->back_buffer_width() : 0;

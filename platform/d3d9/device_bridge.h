@@ -51,6 +51,9 @@ void set_shader_program(IDirect3DDevice9* device, unsigned program, bool integer
 // Forgets what the device believes GL holds, after GL calls of someone else on the device's context.
 void invalidate_device_gl_state(IDirect3DDevice9* device);
 
+// Waits until GL has finished the work issued so far (for timings).
+void wait_for_gpu(IDirect3DDevice9* device);
+
 // Back-buffer size.
 UINT back_buffer_width(IDirect3DDevice9* device);
 UINT back_buffer_height(IDirect3DDevice9* device);

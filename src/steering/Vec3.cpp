@@ -6,11 +6,6 @@
 
 const Vec3 Vec3Zero(0.0f, 0.0f, 0.0f);
 
-float Vec3::Length() const
-{
-    return std::sqrt(LengthSquared());
-}
-
 Vec3 Vec3::Normalised() const
 {
     const float length = Length();

@@ -1,6 +1,8 @@
 // Three-component vector of 32-bit floats and the scalar helpers of the steering library.
 #pragma once
 
+#include <cmath>
+
 // x runs across the desktop, y is the height above it, z runs along it.
 class Vec3
 {
@@ -32,7 +34,8 @@ public:
     bool operator!=(const Vec3& b) const { return !(*this == b); }
 
     float LengthSquared() const { return Dot(*this); }
-    float Length() const;
+    // Inline: the avoidance behaviours take one or two lengths per pair of vehicles.
+    float Length() const { return std::sqrt(LengthSquared()); }
     // The unit vector along this one; a zero vector stays zero instead of turning into NaN.
     Vec3 Normalised() const;
     Vec3 Cross(const Vec3& b) const

@@ -172,14 +172,19 @@ Vec3 zmvoVehicle::WanderForce(float elapsed)
 
 float zmvoVehicle::TimeToClosestApproach(const zmvoVehicle& other) const
 {
-    const Vec3 relativeVelocity = other.GetVelocity() - GetVelocity();
+    return TimeToClosestApproach(GetPosition(), GetVelocity(), other);
+}
+
+float zmvoVehicle::TimeToClosestApproach(const Vec3& ownPosition, const Vec3& ownVelocity, const zmvoVehicle& other)
+{
+    const Vec3 relativeVelocity = other.GetVelocity() - ownVelocity;
     const float relativeSpeed = relativeVelocity.Length();
     if (relativeSpeed == 0.0f)
         return 0.0f;
 
     const Vec3 unitRelative(relativeVelocity.x / relativeSpeed, relativeVelocity.y / relativeSpeed,
                             relativeVelocity.z / relativeSpeed);
-    const Vec3 relativePosition = GetPosition() - other.GetPosition();
+    const Vec3 relativePosition = ownPosition - other.GetPosition();
     return unitRelative.Dot(relativePosition) / relativeSpeed;
 }
 
@@ -194,13 +199,15 @@ float zmvoVehicle::ClosestApproachDistance(const zmvoVehicle& other, float time)
 
 Vec3 zmvoVehicle::AvoidOverlapForce(float minSeparation, const std::vector<zmvoVehicle*>& group)
 {
+    const Vec3 position = GetPosition();
+    const float radius = GetRadius();
     for (zmvoVehicle* other : group)
     {
         // The list takes any pointer it is given; an empty entry is nothing to keep clear of.
         if (other == this || other == nullptr)
             continue;
-        const float threshold = other->GetRadius() + GetRadius() + minSeparation;
-        if ((other->GetPosition() - GetPosition()).Length() < threshold)
+        const float threshold = other->GetRadius() + radius + minSeparation;
+        if ((other->GetPosition() - position).Length() < threshold)
         {
             OnOverlap(*other, minSeparation);
             return (GetPosition() - other->GetPosition()).PerpendicularComponent(GetForward());
@@ -226,12 +233,14 @@ Vec3 zmvoVehicle::AvoidNeighboursForce(float minTimeToCollision, const std::vect
     Vec3 threatPosition(0.0f, 0.0f, 0.0f);
     Vec3 ownPosition(0.0f, 0.0f, 0.0f);
 
+    const float danger = 2.0f * GetRadius();
+    const Vec3 position = GetPosition();
+    const Vec3 velocity = GetVelocity();
     for (zmvoVehicle* other : group)
     {
         if (other == this || other == nullptr)
             continue;
-        const float danger = 2.0f * GetRadius();
-        const float time = TimeToClosestApproach(*other);
+        const float time = TimeToClosestApproach(position, velocity, *other);
         // The distance is only worked out once both time tests pass; it records the predicted positions.
         if (time >= 0.0f && time < soonest && ClosestApproachDistance(*other, time) < danger)
         {

@@ -69,6 +69,12 @@ public:
     // path's tube and moving the right way.
     Vec3 FollowPathForce(float predictionTime, zmvoPath& path);
 
+private:
+    // TimeToClosestApproach with this vehicle's position and velocity read once by the caller, for the loop over
+    // a whole group; the arithmetic is the same.
+    static float TimeToClosestApproach(const Vec3& ownPosition, const Vec3& ownVelocity, const zmvoVehicle& other);
+
+public:
     float m_fWanderSide;               // wander scalar along side, in [-1, 1]
     float m_fWanderUp;                 // wander scalar along up, in [-1, 1]
     Vec3 m_vOtherPositionAtApproach;   // other vehicle's position kept by the last ClosestApproachDistance

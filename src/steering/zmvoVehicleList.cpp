@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <new>
 
-zmvoVehicleListHolder swVehicleList;
+// Without memory for it the holder stays empty and owns nothing, rather than static initialisation throwing.
+zmvoHolder<zmvoVehicleList> swVehicleList(new (std::nothrow) zmvoVehicleList);
 
 zmvoVehicleList::zmvoVehicleList() : m_pSelectedVehicle(nullptr), m_sSelectedIndex(0)
 {
@@ -25,17 +26,4 @@ void zmvoVehicleList::SelectNext()
         m_sSelectedIndex = 0;
     if (!m_vVehicles.empty())
         m_pSelectedVehicle = m_vVehicles[static_cast<std::size_t>(m_sSelectedIndex)];
-}
-
-zmvoVehicleListHolder::zmvoVehicleListHolder() : m_bOwns(false), m_pObject(new (std::nothrow) zmvoVehicleList)
-{
-    m_bOwns = m_pObject != nullptr;
-}
-
-zmvoVehicleListHolder::~zmvoVehicleListHolder()
-{
-    if (m_bOwns && m_pObject != nullptr)
-        delete m_pObject;
-    m_pObject = nullptr;
-    m_bOwns = false;
 }

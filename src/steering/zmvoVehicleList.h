@@ -1,6 +1,8 @@
 // The one program-wide register of the characters that move in the scene.
 #pragma once
 
+#include "shell/zmvoHolder.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -25,21 +27,5 @@ public:
     std::int16_t m_sSelectedIndex;           // index of the selected vehicle
 };
 
-// Holder of the one list: created at static initialisation, deleted once at process exit.
-class zmvoVehicleListHolder
-{
-public:
-    zmvoVehicleListHolder();
-    ~zmvoVehicleListHolder();
-    zmvoVehicleListHolder(const zmvoVehicleListHolder&) = delete;
-    zmvoVehicleListHolder& operator=(const zmvoVehicleListHolder&) = delete;
-
-    zmvoVehicleList* operator->() const { return m_pObject; }
-    zmvoVehicleList& operator*() const { return *m_pObject; }
-    zmvoVehicleList* Get() const { return m_pObject; }
-
-    bool m_bOwns;                  // set when the creation succeeded
-    zmvoVehicleList* m_pObject;    // the list; empty when it could not be made
-};
-
-extern zmvoVehicleListHolder swVehicleList;
+// The one list, created at static initialisation and deleted once at process exit.
+extern zmvoHolder<zmvoVehicleList> swVehicleList;

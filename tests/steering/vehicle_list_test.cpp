@@ -113,19 +113,22 @@ TEST(VehicleList, DeletingTheListLeavesTheVehicles)
 
 TEST(VehicleList, ProgramWideHolder)
 {
-    ASSERT_TRUE(swVehicleList.m_bOwns);
-    ASSERT_NE(swVehicleList.m_pObject, nullptr);
-    EXPECT_EQ(swVehicleList.Get(), swVehicleList.m_pObject);
+    ASSERT_NE(swVehicleList.Get(), nullptr) << "made during static initialisation";
     EXPECT_TRUE(swVehicleList->m_vVehicles.empty()) << "nothing registers before the engine starts";
+    EXPECT_EQ(swVehicleList->m_pSelectedVehicle, nullptr);
 
     zmvoVehicle v;
     swVehicleList->Add(&v);
-    EXPECT_EQ((*swVehicleList).m_vVehicles.size(), 1u);
+    EXPECT_EQ(swVehicleList.Get()->m_vVehicles.size(), 1u);
     swVehicleList->m_vVehicles.clear();
 
-    // A holder of its own owns a list of its own.
-    zmvoVehicleListHolder other;
-    EXPECT_TRUE(other.m_bOwns);
-    EXPECT_NE(other.Get(), swVehicleList.Get());
+    // Emptied at exit through the list's virtual destructor; the vehicles registered in it stay.
+    int deaths = 0;
+    CountedVehicle registered(deaths);
+    {
+        zmvoHolder<zmvoVehicleList> holder(new zmvoVehicleList);
+        holder->Add(&registered);
+    }
+    EXPECT_EQ(deaths, 0);
 }
 }

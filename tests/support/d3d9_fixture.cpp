@@ -1,12 +1,12 @@
 #include "support/d3d9_fixture.h"
 
 #include <X11/Xlib.h>
-#include <png.h>
 
 #include <cmath>
 #include <cstdio>
 #include <mutex>
 
+#include "d3d9/capture.h"
 #include "d3d9/device_bridge.h"
 
 namespace zmvo_test {
@@ -99,37 +99,7 @@ Rgb D3D9Window::mean(UINT x0, UINT y0, UINT x1, UINT y1) const
 
 bool D3D9Window::save_png(const std::string& path) const
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width_, height_, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<png_byte> row((size_t)width_ * 3);
-    for (UINT y = 0; y < height_; ++y)
-    {
-        for (UINT x = 0; x < width_; ++x)
-        {
-            Rgb c = rgb(x, y);
-            row[x * 3 + 0] = (png_byte)c.r;
-            row[x * 3 + 1] = (png_byte)c.g;
-            row[x * 3 + 2] = (png_byte)c.b;
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-    return true;
+    return platform::d3d9::write_png(path, pixels_, width_, height_);
 }
 
 D3DMATRIX identity_matrix()

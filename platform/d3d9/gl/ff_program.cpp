@@ -236,7 +236,7 @@ std::string fixed_function_vertex_source(const FixedFunctionKey& k)
         // Screen-space vertices: Direct3D puts pixel centres on integer coordinates.
         s << "    float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;\n"
              "    vec2 ndc = vec2((a_position.x - u_viewport.x + 0.5) * 2.0 / u_viewport.z - 1.0,\n"
-             "                    1.0 - (a_position.y - u_viewport.y + 0.5) * 2.0 / u_viewport.w);\n"
+             "                    1.0 - (a_position.y - u_viewport.y + 0.4921875) * 2.0 / u_viewport.w);\n"
              "    gl_Position = vec4(ndc * w, a_position.z * w, w);\n"
              "    vec4 P = vec4(a_position.xyz, 1.0);\n"
              "    vec3 N = vec3(0.0);\n";

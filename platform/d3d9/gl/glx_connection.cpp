@@ -1,80 +1,23 @@
 #include "d3d9/gl/glx_connection.h"
 
-#include <algorithm>
-#include <mutex>
-#include <vector>
+#include "win32/user/window_bridge.h"
 
 namespace platform::d3d9::gl {
 
-namespace {
-
-std::mutex g_quiet_mutex;
-std::vector<Display*> g_quiet_displays;
-Display* g_trapped_display = nullptr;
-bool g_trapped_error = false;
-XErrorHandler g_previous_handler = nullptr;
-std::once_flag g_handler_once;
-
-int on_x_error(Display* display, XErrorEvent* event)
-{
-    {
-        std::lock_guard<std::mutex> lock(g_quiet_mutex);
-        if (display == g_trapped_display)
-        {
-            g_trapped_error = true;
-            return 0;
-        }
-        if (std::find(g_quiet_displays.begin(), g_quiet_displays.end(), display) != g_quiet_displays.end())
-            return 0;
-    }
-    return g_previous_handler ? g_previous_handler(display, event) : 0;
-}
-
-void install_handler()
-{
-    std::call_once(g_handler_once, [] { g_previous_handler = XSetErrorHandler(on_x_error); });
-}
-
-} // namespace
-
 Display* open_display()
 {
-    static std::once_flag threads_once;
-    std::call_once(threads_once, [] { XInitThreads(); });
-    install_handler();
+    platform::win32::ensure_x_threads();
     return XOpenDisplay(nullptr);
-}
-
-void register_quiet_display(Display* display)
-{
-    install_handler();
-    std::lock_guard<std::mutex> lock(g_quiet_mutex);
-    g_quiet_displays.push_back(display);
-}
-
-void unregister_quiet_display(Display* display)
-{
-    std::lock_guard<std::mutex> lock(g_quiet_mutex);
-    g_quiet_displays.erase(std::remove(g_quiet_displays.begin(), g_quiet_displays.end(), display),
-                           g_quiet_displays.end());
 }
 
 void begin_error_trap(Display* display)
 {
-    XSync(display, 0);
-    std::lock_guard<std::mutex> lock(g_quiet_mutex);
-    g_trapped_display = display;
-    g_trapped_error = false;
+    platform::win32::begin_x_error_trap(display);
 }
 
 bool end_error_trap(Display* display)
 {
-    XSync(display, 0);
-    std::lock_guard<std::mutex> lock(g_quiet_mutex);
-    bool ok = !g_trapped_error;
-    g_trapped_display = nullptr;
-    g_trapped_error = false;
-    return ok;
+    return platform::win32::end_x_error_trap(display) == 0;
 }
 
 GLXFBConfig choose_config(Display* display, int screen)

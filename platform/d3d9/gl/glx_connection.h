@@ -8,13 +8,9 @@
 namespace platform::d3d9::gl {
 
 // Opens a connection of its own for the device layer (thread support of Xlib switched on first); NULL when no
-// display can be reached.
+// display can be reached. X protocol errors never end the process (the window layer's handler logs them): a
+// window destroyed under the device, when a preview host closes, must not take the screen saver down.
 Display* open_display();
-
-// Routes X protocol errors on connections registered here to nowhere: a window destroyed under the device (a
-// preview host closing) must not end the process. Errors on other connections go to the previous handler.
-void register_quiet_display(Display* display);
-void unregister_quiet_display(Display* display);
 
 // Runs `probe` with errors on `display` recorded instead of reported; returns false when one occurred.
 template <typename F> bool without_x_errors(Display* display, F&& probe);
@@ -25,7 +21,7 @@ GLXFBConfig choose_config(Display* display, int screen);
 // A context of the highest version the driver gives, 4.5 compatibility first, down to 3.3; NULL when none.
 GLXContext create_context(Display* display, GLXFBConfig config);
 
-// Error trap used by without_x_errors.
+// Error trap used by without_x_errors (the window layer's, per thread).
 void begin_error_trap(Display* display);
 bool end_error_trap(Display* display);
 

@@ -1,0 +1,461 @@
+// The Direct3D object and the device's shadow state, scenes, vertex buffers and lifetimes.
+#include <cstring>
+
+#include <thread>
+
+#include "d3d9/caps.h"
+#include "d3d9/device_bridge.h"
+#include "scene.h"
+
+// After the test framework: Xlib's macros (None, Bool) would clash with its names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace zmvo_test;
+
+// Only SDK version 31 gives a Direct3D object.
+TEST(Direct3D, CreateChecksSdkVersion)
+{
+    EXPECT_EQ(nullptr, Direct3DCreate9(30));
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(nullptr, d3d);
+    EXPECT_EQ(0u, d3d->Release());
+}
+
+// The display mode is the X screen's size in X8R8G8B8; other adapters are refused.
+TEST(Direct3D, AdapterDisplayMode)
+{
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(nullptr, d3d);
+    D3DDISPLAYMODE mode{};
+    ASSERT_EQ(D3D_OK, d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode));
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(nullptr, display);
+    EXPECT_EQ((UINT)DisplayWidth(display, DefaultScreen(display)), mode.Width);
+    EXPECT_EQ((UINT)DisplayHeight(display, DefaultScreen(display)), mode.Height);
+    XCloseDisplay(display);
+    EXPECT_EQ(D3DFMT_X8R8G8B8, mode.Format);
+    EXPECT_EQ(D3DERR_INVALIDCALL, d3d->GetAdapterDisplayMode(1, &mode));
+    d3d->Release();
+}
+
+// Capabilities: the four fields the engine reads, and a test override that reaches its other roads.
+TEST(Direct3D, CapsAndTheirOverride)
+{
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(nullptr, d3d);
+    D3DCAPS9 caps;
+    std::memset(&caps, 0xCD, sizeof caps);
+    ASSERT_EQ(D3D_OK, d3d->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps));
+    EXPECT_NE(0u, caps.VertexProcessingCaps);
+    EXPECT_EQ(256u, caps.MaxVertexShaderConst);
+    EXPECT_EQ(D3DVS_VERSION(2, 0), caps.VertexShaderVersion);
+    EXPECT_EQ(0xFFFF0200u, caps.PixelShaderVersion);
+    EXPECT_EQ(8u, caps.MaxActiveLights);
+    EXPECT_GE(caps.MaxTextureWidth, 2048u);
+    EXPECT_EQ(0u, caps.MaxVolumeExtent) << "fields not reported are zero";
+
+    platform::d3d9::CapsOverride low;
+    low.vertex_processing_caps = 0;
+    low.vertex_shader_version = D3DVS_VERSION(1, 0);
+    low.pixel_shader_version = D3DPS_VERSION(1, 0);
+    platform::d3d9::set_caps_override(low);
+    d3d->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &caps);
+    platform::d3d9::clear_caps_override();
+    EXPECT_EQ(0u, caps.VertexProcessingCaps);
+    EXPECT_EQ(0xFFFE0100u, caps.VertexShaderVersion);
+    EXPECT_EQ(0xFFFF0100u, caps.PixelShaderVersion);
+    EXPECT_EQ(256u, caps.MaxVertexShaderConst) << "fields without an override keep their value";
+    d3d->Release();
+}
+
+// A window that does not exist gives D3DERR_NOTAVAILABLE and a NULL device, without an X error ending us.
+TEST(Direct3D, CreateDeviceOnMissingWindowFails)
+{
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(nullptr, d3d);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 64;
+    pp.BackBufferHeight = 64;
+    pp.Windowed = TRUE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    IDirect3DDevice9* device = reinterpret_cast<IDirect3DDevice9*>(1);
+    EXPECT_EQ(D3DERR_NOTAVAILABLE, d3d->CreateDevice(0, D3DDEVTYPE_HAL, (HWND)(uintptr_t)0x1fffff0,
+                                                     D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device));
+    EXPECT_EQ(nullptr, device);
+    d3d->Release();
+}
+
+using DeviceState = DeviceScene;
+
+// Render states start at Direct3D's defaults (the engine relies on several in its first frame).
+TEST_F(DeviceState, RenderStateDefaults)
+{
+    // A fresh device: the scene set-up changed CULLMODE.
+    window.close();
+    ASSERT_TRUE(window.open(32, 32));
+    device = window.device();
+    const struct
+    {
+        D3DRENDERSTATETYPE state;
+        DWORD value;
+    } defaults[] = {
+        {D3DRS_ZENABLE, D3DZB_TRUE},         {D3DRS_FILLMODE, D3DFILL_SOLID},
+        {D3DRS_SHADEMODE, D3DSHADE_GOURAUD}, {D3DRS_ZWRITEENABLE, TRUE},
+        {D3DRS_ALPHATESTENABLE, FALSE},      {D3DRS_SRCBLEND, D3DBLEND_ONE},
+        {D3DRS_DESTBLEND, D3DBLEND_ZERO},    {D3DRS_CULLMODE, D3DCULL_CCW},
+        {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},     {D3DRS_ALPHAREF, 0},
+        {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},    {D3DRS_DITHERENABLE, FALSE},
+        {D3DRS_ALPHABLENDENABLE, FALSE},     {D3DRS_FOGENABLE, FALSE},
+        {D3DRS_SPECULARENABLE, FALSE},       {D3DRS_COLORWRITEENABLE, 0xF},
+        {D3DRS_BLENDOP, D3DBLENDOP_ADD},     {D3DRS_LIGHTING, TRUE},
+        {D3DRS_AMBIENT, 0},                  {D3DRS_COLORVERTEX, TRUE},
+        {D3DRS_LOCALVIEWER, TRUE},           {D3DRS_NORMALIZENORMALS, FALSE},
+        {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1}, {D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2},
+        {D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL}, {D3DRS_EMISSIVEMATERIALSOURCE, D3DMCS_MATERIAL},
+    };
+    for (const auto& d : defaults)
+    {
+        DWORD value = 0xDEADBEEF;
+        ASSERT_EQ(D3D_OK, device->GetRenderState(d.state, &value));
+        EXPECT_EQ(d.value, value) << "render state " << d.state;
+    }
+    DWORD value = 0;
+    device->GetTextureStageState(0, D3DTSS_COLOROP, &value);
+    EXPECT_EQ((DWORD)D3DTOP_MODULATE, value);
+    device->GetTextureStageState(0, D3DTSS_ALPHAOP, &value);
+    EXPECT_EQ((DWORD)D3DTOP_SELECTARG1, value);
+    device->GetTextureStageState(1, D3DTSS_COLOROP, &value);
+    EXPECT_EQ((DWORD)D3DTOP_DISABLE, value);
+    device->GetTextureStageState(0, D3DTSS_COLORARG2, &value);
+    EXPECT_EQ((DWORD)D3DTA_CURRENT, value);
+    device->GetSamplerState(0, D3DSAMP_ADDRESSU, &value);
+    EXPECT_EQ((DWORD)D3DTADDRESS_WRAP, value);
+    device->GetSamplerState(0, D3DSAMP_MINFILTER, &value);
+    EXPECT_EQ((DWORD)D3DTEXF_POINT, value);
+    device->GetSamplerState(0, D3DSAMP_MIPFILTER, &value);
+    EXPECT_EQ((DWORD)D3DTEXF_NONE, value);
+}
+
+// Get returns bit for bit what Set stored: transforms (identity before any set) and states.
+TEST_F(DeviceState, RoundTrips)
+{
+    D3DMATRIX m;
+    ASSERT_EQ(D3D_OK, device->GetTransform(D3DTS_WORLD, &m));
+    D3DMATRIX id = identity_matrix();
+    EXPECT_EQ(0, std::memcmp(&m, &id, sizeof m));
+    D3DMATRIX odd;
+    for (int i = 0; i < 16; ++i)
+        (&odd._11)[i] = 1.0f / (float)(i + 3) - 0.1f * (float)i;
+    for (D3DTRANSFORMSTATETYPE t : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION})
+    {
+        device->SetTransform(t, &odd);
+        D3DMATRIX back;
+        device->GetTransform(t, &back);
+        EXPECT_EQ(0, std::memcmp(&odd, &back, sizeof odd));
+        odd._11 += 1.0f;
+    }
+    device->SetRenderState(D3DRS_AMBIENT, 0xFF0C0C0C);
+    DWORD value = 0;
+    device->GetRenderState(D3DRS_AMBIENT, &value);
+    EXPECT_EQ(0xFF0C0C0Cu, value);
+    DWORD fvf = 0;
+    device->SetFVF(0x1116);
+    device->GetFVF(&fvf);
+    EXPECT_EQ(0x1116u, fvf);
+}
+
+// BeginScene inside a scene and EndScene outside one are refused.
+TEST_F(DeviceState, SceneBrackets)
+{
+    EXPECT_EQ(D3DERR_INVALIDCALL, device->EndScene());
+    EXPECT_EQ(D3D_OK, device->BeginScene());
+    EXPECT_EQ(D3DERR_INVALIDCALL, device->BeginScene());
+    EXPECT_EQ(D3D_OK, device->EndScene());
+    EXPECT_EQ(D3D_OK, device->Present(nullptr, nullptr, nullptr, nullptr));
+}
+
+// Enabling a light never set installs the default: white directional along +z, no ambient or specular.
+TEST_F(DeviceState, DefaultLight)
+{
+    EXPECT_EQ(D3D_OK, device->LightEnable(3, TRUE));
+    D3DLIGHT9 light{};
+    ASSERT_EQ(D3D_OK, device->GetLight(3, &light));
+    EXPECT_EQ(D3DLIGHT_DIRECTIONAL, light.Type);
+    EXPECT_EQ(1.0f, light.Diffuse.r);
+    EXPECT_EQ(0.0f, light.Diffuse.a);
+    EXPECT_EQ(0.0f, light.Ambient.r);
+    EXPECT_EQ(0.0f, light.Specular.g);
+    EXPECT_EQ(1.0f, light.Direction.z);
+    BOOL enabled = FALSE;
+    device->GetLightEnable(3, &enabled);
+    EXPECT_NE(FALSE, enabled);
+}
+
+// A DISCARD lock still hands out the buffer's contents; draws issued before a lock read the old contents.
+TEST_F(DeviceState, VertexBufferLocksKeepContentsAndOrder)
+{
+    unlit();
+    Vertex152 v[4] = {{-40, 10, 0.5f, 0, 0, -1, 0xFFFF0000, 0, 0}, {-20, 10, 0.5f, 0, 0, -1, 0xFFFF0000, 0, 0},
+                      {-40, -10, 0.5f, 0, 0, -1, 0xFFFF0000, 0, 0}, {-20, -10, 0.5f, 0, 0, -1, 0xFFFF0000, 0, 0}};
+    draw(v, 4, D3DPT_TRIANGLESTRIP, 2);
+    void* data = nullptr;
+    ASSERT_EQ(D3D_OK, buffer->Lock(0, 0, &data, D3DLOCK_DISCARD));
+    Vertex152* locked = static_cast<Vertex152*>(data);
+    EXPECT_EQ(0xFFFF0000u, locked[2].diffuse);
+    EXPECT_EQ(-40.0f, locked[2].x);
+    // Rewrite only the positions and colours: move the quad right, make it green.
+    for (int i = 0; i < 4; ++i)
+    {
+        locked[i].x += 60;
+        locked[i].diffuse = 0xFF00FF00;
+    }
+    buffer->Unlock();
+    device->BeginScene();
+    device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2);
+    device->EndScene();
+    window.read();
+    EXPECT_TRUE(near_rgb(window.rgb(column(-30), row(0)), Rgb{255, 0, 0}, 0));
+    EXPECT_TRUE(near_rgb(window.rgb(column(30), row(0)), Rgb{0, 255, 0}, 0));
+    // Draws past the end of the buffer are refused.
+    EXPECT_EQ(D3DERR_INVALIDCALL, device->DrawPrimitive(D3DPT_TRIANGLELIST, 14, 1));
+    D3DVERTEXBUFFER_DESC desc{};
+    buffer->GetDesc(&desc);
+    EXPECT_EQ(16 * sizeof(Vertex152), desc.Size);
+    EXPECT_EQ(0x152u, desc.FVF);
+}
+
+// A new vertex buffer starts zeroed; locks outside it are refused.
+TEST_F(DeviceState, NewVertexBufferIsZeroed)
+{
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(D3D_OK, device->CreateVertexBuffer(100 * 36, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0x1116,
+                                                D3DPOOL_DEFAULT, &vb, nullptr));
+    void* data = nullptr;
+    ASSERT_EQ(D3D_OK, vb->Lock(0, 0, &data, 0));
+    for (int i = 0; i < 3600; ++i)
+        ASSERT_EQ(0, static_cast<uint8_t*>(data)[i]);
+    vb->Unlock();
+    EXPECT_EQ(D3DERR_INVALIDCALL, vb->Lock(3000, 1000, &data, 0));
+    EXPECT_EQ(0u, vb->Release());
+}
+
+// User-pointer draws go through the same pipeline and leave stream 0 unset.
+TEST_F(DeviceState, DrawPrimitiveUp)
+{
+    unlit();
+    Vertex152 v[3] = {{-20, 20, 0.5f, 0, 0, -1, 0xFF0000FF, 0, 0},
+                      {20, 20, 0.5f, 0, 0, -1, 0xFF0000FF, 0, 0},
+                      {-20, -20, 0.5f, 0, 0, -1, 0xFF0000FF, 0, 0}};
+    device->SetFVF(0x152);
+    device->SetStreamSource(0, buffer, 0, sizeof(Vertex152));
+    device->BeginScene();
+    EXPECT_EQ(D3D_OK, device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(Vertex152)));
+    device->EndScene();
+    window.read();
+    EXPECT_TRUE(near_rgb(window.rgb(column(-10), row(10)), Rgb{0, 0, 255}, 0));
+    IDirect3DVertexBuffer9* stream = reinterpret_cast<IDirect3DVertexBuffer9*>(1);
+    UINT offset = 1, stride = 1;
+    device->GetStreamSource(0, &stream, &offset, &stride);
+    EXPECT_EQ(nullptr, stream);
+}
+
+// The screen-space path of the sprite: a texture drawn at integer pixels lands texel for pixel, and the
+// device's own state is untouched.
+TEST_F(DeviceState, ScreenSpaceTexelsLandOnPixels)
+{
+    const uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0x00FFFFFF};
+    make_texture(2, 2, texels);
+    using platform::d3d9::ScreenVertex;
+    float x = 10, y = 20;
+    ScreenVertex q[6] = {{x, y, 0xFFFFFFFF, 0, 0},         {x + 2, y, 0xFFFFFFFF, 1, 0},
+                         {x, y + 2, 0xFFFFFFFF, 0, 1},     {x + 2, y, 0xFFFFFFFF, 1, 0},
+                         {x + 2, y + 2, 0xFFFFFFFF, 1, 1}, {x, y + 2, 0xFFFFFFFF, 0, 1}};
+    ASSERT_EQ(D3D_OK, platform::d3d9::draw_screen_triangles(device, texture, q, 6, false));
+    window.read();
+    EXPECT_TRUE(near_rgb(window.rgb(10, 20), Rgb{255, 0, 0}, 0));
+    EXPECT_TRUE(near_rgb(window.rgb(11, 20), Rgb{0, 255, 0}, 0));
+    EXPECT_TRUE(near_rgb(window.rgb(10, 21), Rgb{0, 0, 255}, 0));
+    EXPECT_TRUE(near_rgb(window.rgb(11, 21), Rgb{0, 0, 0}, 0)) << "alpha 0 is dropped";
+    EXPECT_TRUE(near_rgb(window.rgb(12, 20), Rgb{0, 0, 0}, 0));
+    DWORD cull = 0;
+    device->GetRenderState(D3DRS_CULLMODE, &cull);
+    EXPECT_EQ((DWORD)D3DCULL_NONE, cull);
+    // And a normal draw afterwards sees the device state again.
+    unlit();
+    quad(-20, -20, 20, 20, 0.5f, 0xFFFFFFFF);
+    window.read();
+    EXPECT_TRUE(near_rgb(window.rgb(column(-15), row(15)), Rgb{255, 0, 0}, 0));
+}
+
+// Software vertex processing gives the same device and the same pixels.
+TEST(DeviceCreation, SoftwareVertexProcessingDraws)
+{
+    D3D9Window w;
+    ASSERT_TRUE(w.open(32, 32, D3DCREATE_SOFTWARE_VERTEXPROCESSING));
+    w.device()->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
+    w.read();
+    EXPECT_TRUE(near_rgb(w.rgb(5, 5), Rgb{0x10, 0x20, 0x30}, 0));
+}
+
+// Present scales the screen-sized back buffer into a smaller window.
+TEST(DeviceCreation, PresentScalesIntoSmallerWindow)
+{
+    D3D9Window w;
+    ASSERT_TRUE(w.open(40, 30, D3DCREATE_HARDWARE_VERTEXPROCESSING, 160, 120));
+    IDirect3DDevice9* device = w.device();
+    EXPECT_EQ(160u, platform::d3d9::back_buffer_width(device));
+    D3DRECT left{0, 0, 80, 120};
+    device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    device->Clear(1, &left, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0);
+    EXPECT_EQ(D3D_OK, device->Present(nullptr, nullptr, nullptr, nullptr));
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(nullptr, display);
+    XSync(display, False);
+    XImage* image = XGetImage(display, (Window)w.x_window(), 0, 0, 40, 30, AllPlanes, ZPixmap);
+    ASSERT_NE(nullptr, image);
+    unsigned long l = XGetPixel(image, 5, 15), r = XGetPixel(image, 35, 15);
+    XDestroyImage(image);
+    XCloseDisplay(display);
+    EXPECT_EQ(0xFF0000u, l & 0xFFFFFF);
+    EXPECT_EQ(0x0000FFu, r & 0xFFFFFF);
+}
+
+// After the engine releases device and Direct3D object, the resources still alive (textures, buffers) and the
+// released device itself take calls safely; the last resource release frees everything.
+TEST(DeviceLifetime, ResourcesOutliveTheDevice)
+{
+    D3D9Window w;
+    ASSERT_TRUE(w.open(32, 32));
+    IDirect3DDevice9* device = w.device();
+    IDirect3DTexture9* texture = nullptr;
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(D3D_OK, device->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr));
+    ASSERT_EQ(D3D_OK, device->CreateVertexBuffer(288, 0, 0x152, D3DPOOL_DEFAULT, &vb, nullptr));
+    device->SetTexture(0, texture);
+    device->SetStreamSource(0, vb, 0, 36);
+    w.close(); // device and Direct3D object released, in the engine's order
+    D3DLOCKED_RECT locked{};
+    EXPECT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, 0));
+    static_cast<uint32_t*>(locked.pBits)[15] = 0xFFFFFFFF;
+    EXPECT_EQ(D3D_OK, texture->UnlockRect(0));
+    void* data = nullptr;
+    EXPECT_EQ(D3D_OK, vb->Lock(0, 0, &data, D3DLOCK_DISCARD));
+    EXPECT_EQ(D3D_OK, vb->Unlock());
+    // The light manager's destructor switches its lights off on the released device.
+    EXPECT_EQ(D3D_OK, device->LightEnable(1, FALSE));
+    EXPECT_EQ(D3D_OK, device->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1));
+    EXPECT_EQ(0u, texture->Release());
+    EXPECT_EQ(0u, vb->Release());
+}
+
+// Released from another thread (process exit on the main thread), resources of a released device are harmless.
+TEST(DeviceLifetime, ResourceReleasedOnAnotherThread)
+{
+    D3D9Window w;
+    ASSERT_TRUE(w.open(32, 32));
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3D_OK, w.device()->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr));
+    w.close();
+    ULONG left = 1;
+    std::thread([&] { left = texture->Release(); }).join();
+    EXPECT_EQ(0u, left);
+}
+
+namespace {
+
+// A device on a plain X window of our own, windowed or full screen.
+struct BareWindow
+{
+    Display* display = nullptr;
+    Window window = 0;
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* device = nullptr;
+
+    HRESULT open(UINT w, UINT h, BOOL windowed, UINT back_width, UINT back_height)
+    {
+        display = XOpenDisplay(nullptr);
+        if (!display)
+            return E_FAIL;
+        window = XCreateSimpleWindow(display, DefaultRootWindow(display), 10, 10, w, h, 0, 0, 0);
+        XMapWindow(display, window);
+        XSync(display, False);
+        d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        if (!d3d)
+            return E_FAIL;
+        D3DPRESENT_PARAMETERS pp{};
+        pp.BackBufferWidth = back_width;
+        pp.BackBufferHeight = back_height;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.BackBufferCount = 1;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.hDeviceWindow = windowed ? nullptr : (HWND)(uintptr_t)window;
+        pp.Windowed = windowed;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D16;
+        return d3d->CreateDevice(0, D3DDEVTYPE_HAL, (HWND)(uintptr_t)window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                 &pp, &device);
+    }
+
+    ~BareWindow()
+    {
+        if (device)
+            device->Release();
+        if (d3d)
+            d3d->Release();
+        if (display)
+        {
+            if (window)
+                XDestroyWindow(display, window);
+            XCloseDisplay(display);
+        }
+    }
+};
+
+} // namespace
+
+// Full screen: the device window is made to cover the whole screen; the display mode stays.
+TEST(DeviceCreation, FullScreenCoversTheScreen)
+{
+    BareWindow b;
+    Display* probe = XOpenDisplay(nullptr);
+    ASSERT_NE(nullptr, probe);
+    UINT sw = (UINT)DisplayWidth(probe, DefaultScreen(probe)), sh = (UINT)DisplayHeight(probe, DefaultScreen(probe));
+    XCloseDisplay(probe);
+    ASSERT_EQ(D3D_OK, b.open(64, 48, FALSE, sw, sh));
+    b.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);
+    b.device->Present(nullptr, nullptr, nullptr, nullptr);
+    XSync(b.display, False);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(b.display, b.window, &attributes);
+    EXPECT_EQ(0, attributes.x);
+    EXPECT_EQ(0, attributes.y);
+    EXPECT_EQ((int)sw, attributes.width);
+    EXPECT_EQ((int)sh, attributes.height);
+    XImage* image = XGetImage(b.display, b.window, (int)sw - 2, (int)sh - 2, 1, 1, AllPlanes, ZPixmap);
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(0x00FF00u, XGetPixel(image, 0, 0) & 0xFFFFFF) << "the whole screen shows the back buffer";
+    XDestroyImage(image);
+}
+
+// A window destroyed under the device (a preview host closing) makes Present a no-op, never a crash; the device
+// still releases cleanly.
+TEST(DeviceLifetime, WindowDestroyedUnderTheDevice)
+{
+    BareWindow b;
+    ASSERT_EQ(D3D_OK, b.open(64, 48, TRUE, 320, 240));
+    b.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+    EXPECT_EQ(D3D_OK, b.device->Present(nullptr, nullptr, nullptr, nullptr));
+    XDestroyWindow(b.display, b.window);
+    XSync(b.display, False);
+    b.window = 0;
+    for (int i = 0; i < 3; ++i)
+    {
+        b.device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0);
+        b.device->BeginScene();
+        b.device->EndScene();
+        EXPECT_EQ(D3D_OK, b.device->Present(nullptr, nullptr, nullptr, nullptr));
+    }
+    EXPECT_EQ(0u, b.device->Release());
+    b.device = nullptr;
+}
