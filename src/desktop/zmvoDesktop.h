@@ -4,6 +4,7 @@
 #pragma once
 
 #include <d3d9.h>
+#include <d3dx9.h>
 #include <windows.h>
 
 #include <vector>
@@ -27,6 +28,40 @@ class zmvoDesktop
     // Reads the background colour and the wallpaper settings; runs during static initialisation.
     zmvoDesktop();
     virtual ~zmvoDesktop();
+
+    // Sets the desktop up on the device: wallpaper texture, colour key, capture, icon sources, atlases, quad buffer
+    // and floor. 1 ready, 0 failed (the wallpaper cannot be loaded, or a vertex buffer cannot be made).
+    int Init(IDirect3DDevice9* pDevice, int iDesktopDetail, bool bDemo);
+
+    // The two atlases: 1 built, 0 failed; each item's icon is taken over and destroyed by the icon atlas.
+    int BuildIconTexture();
+    int BuildTitleTexture();
+    // Writes both atlases as ".\IconTexture.jpg" and ".\TitleTexture.jpg" for looking at them.
+    void SaveTextureToFile();
+    IDirect3DTexture9* GetIconTexture() const
+    {
+        return m_pIconTexture;
+    }
+    IDirect3DTexture9* GetTitleTexture() const
+    {
+        return m_pTitleTexture;
+    }
+    IDirect3DTexture9* GetWallpaperTexture() const
+    {
+        return m_pWallpaperTexture;
+    }
+    IDirect3DVertexBuffer9* GetFloorBuffer() const
+    {
+        return m_pFloorBuffer;
+    }
+    int GetFloorVertexCount() const
+    {
+        return m_iFloorVertexCount;
+    }
+    const D3DMATERIAL9& GetFloorMaterial() const
+    {
+        return m_mtrlFloor;
+    }
 
     // The eight-vertex quad buffer the icons and titles are drawn from (default pool).
     void CreateQuadBuffer();

@@ -322,3 +322,101 @@ void zmvoDesktop::addBitmapToTitleTexture(HBITMAP hPicture)
     CopyPictureToCell(m_pTitleTexture, hPicture, m_iTitleCell, NbCol, m_fTransparentColor,
                       "zmvoDesktop::addBitmapToTitleTexture() - DirectBitmap = NULL", nullptr);
 }
+
+int zmvoDesktop::BuildIconTexture()
+{
+    const int S = m_iIconResolution;
+    NbCol = ComputeNbCol(m_vItems.size());
+    const int iTextureSize = NbCol * S;
+    zmvoLog::Trace("NbCol = %d - iTextureSize=%d, m_iIconResolution=%d", NbCol, iTextureSize, S);
+    zmvoLog::Trace("BuildIconTexture - Creating (%dx%d) texture.", iTextureSize, iTextureSize);
+    if (FAILED(D3DXCreateTexture(m_pDevice, static_cast<UINT>(iTextureSize), static_cast<UINT>(iTextureSize), 1, 0,
+                                 D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_pIconTexture)))
+    {
+        zmvoLog::Trace("ERROR - BuildIconTexture - D3DXCreateTexture(%dx%d) failed!", iTextureSize, iTextureSize);
+        m_pIconTexture = nullptr;
+        return 0;
+    }
+    D3DSURFACE_DESC desc;
+    std::memset(&desc, 0, sizeof(desc));
+    if (FAILED(m_pIconTexture->GetLevelDesc(0, &desc)))
+    {
+        zmvoLog::Trace("ERROR - BuildIconTexture - Could not get texture's level description !");
+        return 0;
+    }
+    if (desc.Format != D3DFMT_A8R8G8B8)
+    {
+        zmvoLog::Trace("ERROR - BuildIconTexture - Cannot handle texture's format ! Format = 0x%x",
+                       static_cast<unsigned int>(desc.Format));
+        return 0;
+    }
+    for (size_t k = 0; k < m_vItems.size(); k++)
+    {
+        DesktopItem& item = m_vItems[k];
+        m_iIconCell = static_cast<int>(k);
+        ICONINFO iconInfo;
+        std::memset(&iconInfo, 0, sizeof(iconInfo));
+        if (!GetIconInfo(item.icon, &iconInfo))
+        {
+            zmvoLog::Trace("ERROR(%d) - GetIconInfo failed! it->icon=%d", static_cast<int>(GetLastError()),
+                           HandleValue(item.icon));
+            continue;
+        }
+        addIconToTexture(&iconInfo);
+        if (!DestroyIcon(item.icon))
+            zmvoLog::Trace("ERROR - BuildIconTexture - DestroyIcon failed!");
+        item.icon = nullptr;
+        if (!DeleteObject(iconInfo.hbmColor))
+            zmvoLog::Trace("ERROR - BuildIconTexture - DeleteObject(MyIconInfo.hbmColor) failed!");
+        if (!DeleteObject(iconInfo.hbmMask))
+            zmvoLog::Trace("ERROR - BuildIconTexture - DeleteObject(MyIconInfo.hbmMask) failed!");
+    }
+    m_iIconCell = static_cast<int>(m_vItems.size());
+    return 1;
+}
+
+int zmvoDesktop::BuildTitleTexture()
+{
+    ComputeTitleCellSize();
+    const int iTextureWidth = NbCol * m_iTitleCellWidth;
+    const int iTextureHeight = NbCol * m_iTitleCellHeight;
+    zmvoLog::Trace("NbCol = %d - iTextureWidth=%d, iTextureHeight=%d", NbCol, iTextureWidth, iTextureHeight);
+    zmvoLog::Trace("BuildTitleTexture - Creating (%dx%d) texture.", iTextureWidth, iTextureHeight);
+    if (iTextureWidth <= 0 || iTextureHeight <= 0 ||
+        FAILED(D3DXCreateTexture(m_pDevice, static_cast<UINT>(iTextureWidth), static_cast<UINT>(iTextureHeight), 1,
+                                 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_pTitleTexture)))
+    {
+        zmvoLog::Trace("ERROR - BuildTitleTexture - D3DXCreateTexture(%dx%d) failed!", iTextureWidth,
+                       iTextureHeight);
+        m_pTitleTexture = nullptr;
+        return 0;
+    }
+    D3DSURFACE_DESC desc;
+    std::memset(&desc, 0, sizeof(desc));
+    if (FAILED(m_pTitleTexture->GetLevelDesc(0, &desc)))
+    {
+        zmvoLog::Trace("ERROR - BuildTitleTexture - Could not get texture's level description !");
+        return 0;
+    }
+    if (desc.Format != D3DFMT_A8R8G8B8)
+    {
+        zmvoLog::Trace("ERROR - BuildTitleTexture - Cannot handle texture's format ! Format = 0x%x",
+                       static_cast<unsigned int>(desc.Format));
+        return 0;
+    }
+    for (size_t k = 0; k < m_vItems.size(); k++)
+    {
+        m_iTitleCell = static_cast<int>(k);
+        addTitleToTexture(&m_vItems[k]);
+    }
+    m_iTitleCell = static_cast<int>(m_vItems.size());
+    return 1;
+}
+
+void zmvoDesktop::SaveTextureToFile()
+{
+    if (D3DXSaveTextureToFileA(".\\IconTexture.jpg", D3DXIFF_JPG, m_pIconTexture, nullptr) != 0)
+        zmvoLog::Trace("SaveTextureToFile - SaveTextureToFile(Icon) failed.");
+    if (D3DXSaveTextureToFileA(".\\TitleTexture.jpg", D3DXIFF_JPG, m_pTitleTexture, nullptr) != 0)
+        zmvoLog::Trace("SaveTextureToFile - SaveTextureToFile(Title) failed.");
+}

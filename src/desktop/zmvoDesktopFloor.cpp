@@ -3,6 +3,7 @@
 #include "desktop/zmvoDesktop.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "shell/zmvoLog.h"
 #include "shell/zmvoScreenMetrics.h"
@@ -11,6 +12,94 @@ namespace
 {
 const DWORD kFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1; // 0x152
 } // namespace
+
+int zmvoDesktop::Init(IDirect3DDevice9* pDevice, int iDesktopDetail, bool bDemo)
+{
+    m_pDevice = pDevice;
+    if (m_wpWallPaperInfo.noBitmap == 0)
+    {
+        zmvoLog::Trace("Calling D3DXCreateTextureFromFileEx(%s)...", m_wpWallPaperInfo.strBitmap);
+        // Opaque black of the picture becomes transparent black, so the background colour does not show there.
+        if (FAILED(D3DXCreateTextureFromFileExA(pDevice, m_wpWallPaperInfo.strBitmap, D3DX_DEFAULT, D3DX_DEFAULT,
+                                                D3DX_DEFAULT, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                                D3DX_FILTER_TRIANGLE, D3DX_FILTER_TRIANGLE, 0xFF000000, nullptr,
+                                                nullptr, &m_pWallpaperTexture)))
+        {
+            zmvoLog::Trace("ERROR - D3DXCreateTextureFromFileEx failed !");
+            m_pWallpaperTexture = nullptr;
+            return 0;
+        }
+        D3DSURFACE_DESC desc;
+        std::memset(&desc, 0, sizeof(desc));
+        if (FAILED(m_pWallpaperTexture->GetLevelDesc(0, &desc)))
+        {
+            zmvoLog::Trace("ERROR - D3DXCreateTextureFromFileEx - Could not get texture's level description !");
+            return 0;
+        }
+        if (desc.Format != D3DFMT_A8R8G8B8 && desc.Format != D3DFMT_A1R5G5B5)
+        {
+            zmvoLog::Trace("ERROR - D3DXCreateTextureFromFileEx - Cannot handle texture's format ! Format = 0x%x",
+                           static_cast<unsigned int>(desc.Format));
+            return 0;
+        }
+        zmvoLog::Trace("D3DXCreateTextureFromFileEx() done.");
+    }
+    else
+    {
+        m_mtrlFloor.Ambient.r = m_fTransparentColor[0] * 0.003921569f;
+        m_mtrlFloor.Ambient.g = m_fTransparentColor[1] * 0.003921569f;
+        m_mtrlFloor.Ambient.b = m_fTransparentColor[2] * 0.003921569f;
+        zmvoLog::Trace("m_wpWallPaperInfo->strBitmap is empty");
+    }
+
+    COLORREF colour = static_cast<COLORREF>(static_cast<int>(m_fTransparentColor[0])) |
+                      static_cast<COLORREF>(static_cast<int>(m_fTransparentColor[1])) << 8 |
+                      static_cast<COLORREF>(static_cast<int>(m_fTransparentColor[2])) << 16;
+    HDC hScreen = GetDC(nullptr);
+    int iBitsPerPixel = GetDeviceCaps(hScreen, BITSPIXEL);
+    ReleaseDC(nullptr, hScreen);
+    DetermineTransparentColor(iBitsPerPixel, &colour);
+
+    GetDesktopItems();
+    if (!bDemo)
+    {
+        ListSpecialIcons();
+        ListDesktopDirectories();
+        RemoveItemsWithoutIcon();
+    }
+    else
+        DemoElementsOnDesktop();
+
+    BuildIconTexture();
+    BuildTitleTexture();
+    if (zmvoLog::GetInstance()->IsEnabled())
+        SaveTextureToFile();
+
+    CreateQuadBuffer();
+    m_fFloorWidth = m_fScreenWidth;
+    m_fFloorHeight = m_fScreenHeight;
+    int iColumns = 0, iRows = 0;
+    FloorGridSize(iDesktopDetail, iColumns, iRows);
+    FloorVertex* pVertices = BuildFloorGrid(iColumns, iRows, m_iFloorVertexCount);
+    void* pData = nullptr;
+    bool bFloor = SUCCEEDED(pDevice->CreateVertexBuffer(static_cast<UINT>(m_iFloorVertexCount) * sizeof(FloorVertex),
+                                                        0, kFvf, D3DPOOL_MANAGED, &m_pFloorBuffer, nullptr));
+    if (bFloor && SUCCEEDED(m_pFloorBuffer->Lock(0, 0, &pData, 0)) && pData != nullptr)
+    {
+        std::memcpy(pData, pVertices, static_cast<size_t>(m_iFloorVertexCount) * sizeof(FloorVertex));
+        m_pFloorBuffer->Unlock();
+    }
+    else
+        bFloor = false;
+    delete[] pVertices;
+    // The drawing relies on both buffers; without them there is no desktop to show.
+    if (!bFloor || m_pQuadBuffer == nullptr)
+    {
+        zmvoLog::Trace("ERROR - zmvoDesktop::Init - could not make the floor or quad vertex buffer !");
+        return 0;
+    }
+    return 1;
+}
 
 void zmvoDesktop::CreateQuadBuffer()
 {

@@ -3,6 +3,7 @@
 // fails with ERROR_PARTIAL_COPY instead of faulting. Cross-process copy system calls are not used: container
 // sandboxes often forbid them.
 #include "win32/kernel/kernel_object.h"
+#include "win32/listview/process_handles.h"
 #include "win32/last_error.h"
 
 #include <windows.h>
@@ -140,4 +141,9 @@ extern "C" BOOL WINAPI ReadProcessMemory(HANDLE hProcess, LPCVOID lpBaseAddress,
 {
     return listview::copy(hProcess, reinterpret_cast<uintptr_t>(lpBaseAddress), lpBuffer, lpBaseAddress, nSize,
                           lpNumberOfBytesRead);
+}
+
+bool platform::win32::listview::close_process_handle(HANDLE)
+{
+    return false;
 }
