@@ -1,5 +1,7 @@
 #include "engine/zmvoEngine.h"
 
+#include "desktop/zmvoDesktop.h"
+
 #include "shell/zmvoLog.h"
 #include "shell/zmvoScreenMetrics.h"
 #include "shell/zmvoSettings.h"
@@ -260,8 +262,14 @@ int zmvoEngine::DoInit()
     zmvoLog::Trace("swSettings->GetParentWindowHandle() = %d, bDemoOn = %d", static_cast<int>(
                    reinterpret_cast<intptr_t>(hParent)), bDemoOn ? 1 : 0);
 
-    // TODO: the desktop, herd, lamps, physics world, Mavo, vehicle list, credits and camera path are built
-    // here, in that order, as their subsystems arrive.
+    // Software vertex processing draws the floor at the lowest detail that still looks even; the setting keeps
+    // its value.
+    const int iDesktopDetail = dwBehavior == D3DCREATE_SOFTWARE_VERTEXPROCESSING ? 2 : swSettings->GetDesktopDetail();
+    if (!swDesktop->Init(m_pDevice, iDesktopDetail, bDemoOn))
+        return 0;
+
+    // TODO: the herd, lamps, physics world, Mavo, vehicle list, credits and camera path are built here, in that
+    // order, as their subsystems arrive.
 
     zmvoLog::Trace("DoInit() <- Initialization done.");
     return 1;
