@@ -173,3 +173,13 @@ TEST(SettingsPath, IsZibnmavoIniInTheProgramsFolder)
     zmvoSettings fresh;
     EXPECT_EQ(std::string(fresh.GetIniFile()), expected);
 }
+
+TEST(SettingsDialog, MissingTemplateFailsAsTheApiDoes)
+{
+    // No program carries a dialog 9999: the call fails before any window exists, with the resource error.
+    SetLastError(0);
+    EXPECT_EQ(zmvoSettings::ShowSettingsDialog(GetModuleHandleA(NULL), 9999), -1);
+    DWORD dwError = GetLastError();
+    EXPECT_TRUE(dwError == ERROR_RESOURCE_TYPE_NOT_FOUND || dwError == ERROR_RESOURCE_NAME_NOT_FOUND) << dwError;
+    EXPECT_FALSE(m_bSaveSettings);
+}

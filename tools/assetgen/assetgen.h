@@ -171,11 +171,23 @@ struct ParsedModel
 bool parse_ms3d(const std::vector<uint8_t>& bytes, ParsedModel& out, std::string& error);
 
 // Model-space positions of every vertex at a frame, skinned the way the system skins them.
-std::vector<Vec3> skin_at_frame(const ParsedModel& model, float frame);
+std::vector<Vec3> skin_at_frame(const ParsedModel& model, float frame, std::vector<Mat4>* current = nullptr);
 // Bounding radius over the bind-pose triangle corners: centre at their mean, radius the farthest.
 float bounding_radius(const ParsedModel& model);
 
+// Something the scene hangs on a joint's position, as Mavo carries the lantern.
+struct Attachment
+{
+    const ParsedModel* model = nullptr;
+    const Image* texture = nullptr;
+    int joint = -1;
+    float drop = 0;        // world units below the joint
+    float model_scale = 1; // the carrier's world scale, so that the attachment keeps its own world size
+    bool rigid = false;    // placed by `placement` x the joint's current matrix (the helmet), else hung upright
+    Mat4 placement;
+};
+
 bool render_contact_sheet(const ParsedModel& model, const Image& texture, const std::vector<Model::Motion>& motions,
-                          bool z_up, const std::string& path);
+                          bool z_up, const std::string& path, const Attachment& attachment = Attachment());
 
 } // namespace assetgen

@@ -277,6 +277,15 @@ void Builder::paint_texture()
                     g *= k;
                     b *= k;
                 }
+                else if (cell.paint == Paint::two_tone)
+                {
+                    if (fy >= 0.62f)
+                    {
+                        r = cell.second.r;
+                        g = cell.second.g;
+                        b = cell.second.b;
+                    }
+                }
                 else if (cell.paint == Paint::glow)
                 {
                     float d = std::fabs(fy - 0.5f) * 2;

@@ -14,6 +14,7 @@ enum class Paint
     shaded, // lighter on top, darker underneath
     glow,   // bright core fading to the rim colour: lamp glass, lantern chimney
     flat,
+    two_tone, // the first colour for the top of the island, the second, bright, for its last third
 };
 
 struct Colour

@@ -4,6 +4,7 @@
 //   assetgen <output folder> [--sheets <folder>]
 #include "assetgen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -373,6 +374,23 @@ int main(int argc, char** argv)
         check_jpeg(b.jpeg, b.model->texture_size, b.model->texture);
     }
     check(helmet.joints.size() == 1 && helmet.keys.empty(), "the helmet's joint has no keys");
+    {
+        // The lantern hangs 36 world units below Mavo's joint 20: that hand stays high in every frame.
+        const ParsedModel& p = built[1].parsed;
+        float top = 0;
+        for (const Vertex& v : p.vertices)
+            top = std::max(top, v.p.y);
+        float lowest = top;
+        for (int f = 0; f < p.total_frames; ++f)
+        {
+            std::vector<Mat4> joints;
+            skin_at_frame(p, static_cast<float>(f), &joints);
+            if (joints.size() > 20)
+                lowest = std::min(lowest, joints[20].m[3][1]);
+        }
+        check(lowest >= top / 3, "Mavo's lantern hand at least a third of his height above the ground");
+        std::printf("assetgen: Mavo %.1f tall, lantern hand at least %.1f up\n", top, lowest);
+    }
     std::vector<uint8_t> credits = build_credits_bmp();
     check_bmp(credits);
 
@@ -449,8 +467,31 @@ int main(int argc, char** argv)
         for (const Built& b : built)
         {
             std::string name = b.model->entry.substr(0, b.model->entry.find('.'));
+            Attachment lantern_in_hand;
+            if (b.model == &mavo)
+            {
+                // As drawn at 768 lines: Mavo scaled to a bounding radius of 768 / 9, the lantern at its own size.
+                lantern_in_hand.model = &built[3].parsed;
+                lantern_in_hand.texture = &lantern.image;
+                lantern_in_hand.joint = 20;
+                lantern_in_hand.drop = 36;
+                lantern_in_hand.model_scale = 768.0f / (9.0f * bounding_radius(b.parsed));
+            }
             if (!render_contact_sheet(b.parsed, b.model->image, b.model->motions, b.model->lantern_axes,
-                                      sheets + "/" + name + ".png"))
+                                      sheets + "/" + name + ".png", lantern_in_hand))
+                return 1;
+        }
+        {
+            // A lamp carrier: the helmet on joint 6 as the scene places it, at 768 lines.
+            const float pi = 3.14159265358979f;
+            Attachment hat;
+            hat.model = &built[2].parsed;
+            hat.texture = &helmet.image;
+            hat.joint = 6;
+            hat.rigid = true;
+            float h = 768.0f / (22.0f * bounding_radius(built[2].parsed));
+            hat.placement = scaling(v3(h, h, h)) * rotation_z(-pi / 2) * rotation_x(pi / 2) * translation(v3(34, 0, 0));
+            if (!render_contact_sheet(built[0].parsed, zib.image, zib.motions, false, sheets + "/lamp_carrier.png", hat))
                 return 1;
         }
         Image img;

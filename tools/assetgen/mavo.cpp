@@ -49,6 +49,9 @@ void pose(const Rig& r, float f, std::vector<Key>& k)
         // Crouch on bent knees, the feet kept planted.
         float d = curve(f, {{1, 0}, {24, 0}, {32, 1}, {38, 1}, {46, 0}, {50, 0}});
         k[r.root].position = v3(0, -21 * d, -14 * d);
+        // The right hand keeps the lantern up while he is down.
+        rot(r.arm[1][1]).x -= 0.55f * d;
+        rot(r.arm[1][2]).x -= 0.25f * d;
         for (int side = 0; side < 2; ++side)
         {
             rot(r.leg[side][0]).x = -0.85f * d;

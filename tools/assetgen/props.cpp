@@ -19,13 +19,15 @@ Model build_helmet()
     const int yellow = b.cell({246, 200, 40});
     const int brim = b.cell({222, 170, 30});
     const int metal = b.cell({150, 110, 70});
-    const int glass = b.cell({255, 255, 246}, Paint::glow, {255, 190, 90});
     // Authored +y up, the lamp at the front towards -z, the origin at the centre of the rim.
     b.lathe(hat, Mat4(), {{0, 31}, {19, 25.5f}, {28.5f, 14}, {31.5f, 0}}, 8, yellow);
-    b.lathe(hat, Mat4(), {{32, 2.5f}, {37, 0.5f}, {31, -1}}, 8, brim);
-    // Headlamp: a short cylinder from the dome out to the glass at about 40 units in front.
-    b.tube(hat, v3(0, 9, -25), v3(0, 9, -38), 7.5f, 8, 6, metal);
-    b.tube(hat, v3(0, 9, -37.5f), v3(0, 9, -40.5f), 6.2f, 6.2f, 6, glass);
+    b.lathe(hat, Mat4(), {{32, 2.5f}, {33.5f, 0.2f}}, 8, brim);
+    // Headlamp: a short cylinder from the dome out to its glass, painted white-hot at the front; and the lamp's
+    // cable clip at the back, which also keeps the helmet's centre over its rim.
+    const int lamp = b.cell({170, 120, 60}, Paint::two_tone, {255, 255, 236});
+    b.lathe(hat, frame_along(v3(0, 9, -25), v3(0, 9, -35.5f), 1, 1), {{7.5f, 5.25f}, {8, -2.6f}, {6.4f, -5.25f}}, 5,
+            lamp);
+    b.lathe(hat, frame_along(v3(0, 8, 27), v3(0, 8, 33.5f), 1, 1), {{6, 3.25f}, {6.6f, 0}, {6, -3.25f}}, 5, metal);
     b.paint_texture();
     m.motions = {{"still", {0}}};
     return m;

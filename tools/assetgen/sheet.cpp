@@ -9,7 +9,7 @@
 namespace assetgen
 {
 
-std::vector<Vec3> skin_at_frame(const ParsedModel& m, float frame)
+std::vector<Vec3> skin_at_frame(const ParsedModel& m, float frame, std::vector<Mat4>* current)
 {
     const size_t n = m.joints.size();
     std::vector<Mat4> bind_abs(n), cur_abs(n);
@@ -46,6 +46,8 @@ std::vector<Vec3> skin_at_frame(const ParsedModel& m, float frame)
         }
         index.emplace(jt.name, static_cast<int>(j));
     }
+    if (current)
+        *current = cur_abs;
     std::vector<Vec3> out(m.vertices.size());
     for (size_t i = 0; i < m.vertices.size(); ++i)
     {
@@ -146,7 +148,7 @@ void draw(Image& img, std::vector<float>& depth, int ox, int oy, int size, const
 } // namespace
 
 bool render_contact_sheet(const ParsedModel& model, const Image& tex, const std::vector<Model::Motion>& motions,
-                          bool z_up, const std::string& path)
+                          bool z_up, const std::string& path, const Attachment& attachment)
 {
     const int cell = 160;
     size_t columns = 1;
@@ -203,6 +205,29 @@ bool render_contact_sheet(const ParsedModel& model, const Image& tex, const std:
                     p[0] = p[1] = p[2] = 60;
                 }
             draw(img, depth, ox, oy, cell, side, scale, centre, model, pos, tex);
+            if (attachment.model)
+            {
+                // The lantern upright at the hand's position less its drop, at its own world size.
+                std::vector<Mat4> joints;
+                skin_at_frame(model, static_cast<float>(motions[r].frames[c]), &joints);
+                const Mat4& j = joints[attachment.joint];
+                Vec3 hand = v3(j.m[3][0], j.m[3][1], j.m[3][2]);
+                std::vector<Vec3> lp = skin_at_frame(*attachment.model, 0);
+                float k = 1.0f / attachment.model_scale;
+                if (attachment.rigid)
+                {
+                    Mat4 world = attachment.placement * j;
+                    for (Vec3& p : lp)
+                        p = transform_point(p, world);
+                }
+                else
+                    for (Vec3& p : lp)
+                        p = v3(hand.x + p.x * 70 * k, hand.y - attachment.drop * k + p.z * 60 * k,
+                               hand.z - p.y * 70 * k);
+                draw(img, depth, ox, static_cast<int>(2 * r) * cell, cell, top, scale, centre, *attachment.model, lp,
+                     *attachment.texture);
+                draw(img, depth, ox, oy, cell, side, scale, centre, *attachment.model, lp, *attachment.texture);
+            }
         }
     return write_png(path, img);
 }

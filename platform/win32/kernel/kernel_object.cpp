@@ -1,6 +1,9 @@
 // Kernel handle table and CloseHandle: a monotonic counter of handle values over a map of shared objects.
+// Files (CreateFileA, FindFirstFileA) and process handles live in their modules' tables; CloseHandle asks them too.
 #include "win32/kernel/kernel_object.h"
+#include "win32/files/file_handles.h"
 #include "win32/last_error.h"
+#include "win32/listview/process_handles.h"
 
 #include <mutex>
 #include <new>
@@ -11,9 +14,11 @@ namespace platform::win32
 namespace
 {
 
-// Handle values step by 4 as on Windows; this range is apart from window ids and the module's pseudo handle.
-constexpr uintptr_t kFirstKernelHandle = 0x10000004u;
-constexpr uintptr_t kLastKernelHandle = 0x7FFFFFF0u;
+// Handle values step by 4 as on Windows, in a range of their own: CloseHandle also takes the files
+// (0x58000000 up), searches (0x5C000000 up) and processes (0x5E000000 up) of other modules, so no value may
+// name two objects. Window ids and the module's pseudo handle lie below 0x60000000 as well.
+constexpr uintptr_t kFirstKernelHandle = 0x60000004u;
+constexpr uintptr_t kLastKernelHandle = 0x6FFFFFFCu;
 
 struct HandleTable
 {
@@ -78,9 +83,12 @@ bool remove_kernel_handle(HANDLE handle)
 
 } // namespace platform::win32
 
+// This definition replaces the files module's weak one; files and process handles keep their own tables.
 extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
 {
-    if (!platform::win32::remove_kernel_handle(hObject))
-        return platform::win32::fail(ERROR_INVALID_HANDLE, FALSE);
-    return TRUE;
+    using namespace platform::win32;
+    if (remove_kernel_handle(hObject) || files::close_file_handle(hObject) ||
+        listview::close_process_handle(hObject))
+        return TRUE;
+    return fail(ERROR_INVALID_HANDLE, FALSE);
 }

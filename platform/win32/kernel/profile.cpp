@@ -2,6 +2,7 @@
 // rebuilds the file in a temporary beside it and renames that over the original, so the old file stays intact
 // whenever the write cannot complete.
 #include "win32/last_error.h"
+#include "win32/path.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -17,15 +18,6 @@ namespace platform::win32
 {
 namespace
 {
-
-std::string native_path(const char* path)
-{
-    std::string converted(path);
-    for (char& c : converted)
-        if (c == '\\')
-            c = '/';
-    return converted;
-}
 
 // Reads the file as bytes. False with errno when it cannot be read.
 bool read_file(const std::string& path, std::string& content)

@@ -1,14 +1,13 @@
-// GetSystemMetrics: the screen size from the X server's default screen, fixed values for the icon sizes.
-#include "win32/kernel/x11/query_connection.h"
+// GetSystemMetrics: the screen size from the X server's default screen, asked on the layer's one shared query
+// connection (the window module's, opened on first need after XInitThreads); fixed values for the icon sizes.
+#include "win32/user/backend.h"
 
 #include <windows.h>
 
-#include <X11/Xlib.h>
-
 namespace
 {
-// Without a display the system still starts (its settings dialog falls back, its engine fails cleanly later);
-// a common screen size keeps the figures derived from it sane.
+// Without a display the system still starts (its settings dialog and engine fail cleanly later); a common
+// screen size keeps the figures derived from it sane.
 constexpr int kFallbackScreenWidth = 1024;
 constexpr int kFallbackScreenHeight = 768;
 // The large-icon size of a standard Windows desktop at 96 dots per inch.
@@ -21,11 +20,11 @@ extern "C" int WINAPI GetSystemMetrics(int nIndex)
     {
     case SM_CXSCREEN:
     case SM_CYSCREEN: {
-        Display* display = platform::win32::x11::query_display();
-        if (display == nullptr)
+        int width = 0;
+        int height = 0;
+        if (!platform::win32::user::x11::screen_size(&width, &height) || width <= 0 || height <= 0)
             return nIndex == SM_CXSCREEN ? kFallbackScreenWidth : kFallbackScreenHeight;
-        int screen = DefaultScreen(display);
-        return nIndex == SM_CXSCREEN ? DisplayWidth(display, screen) : DisplayHeight(display, screen);
+        return nIndex == SM_CXSCREEN ? width : height;
     }
     case SM_CXICON:
     case SM_CYICON:

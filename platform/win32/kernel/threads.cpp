@@ -66,31 +66,49 @@ void run_exit_hooks()
         hook();
 }
 
+// Signals the thread's handle as the thread's very last act. It is the first thread-local object the thread
+// makes, so it is destroyed after every other one: the window module's per-thread clean-up (which destroys the
+// thread's windows and completes sends to them) lives in a thread-local object too and has run by then.
+struct ThreadEnd
+{
+    std::shared_ptr<ThreadObject> thread;
+    DWORD exit_code = 0;
+
+    ~ThreadEnd()
+    {
+        if (!thread)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(thread->mutex);
+            thread->exit_code = exit_code;
+            thread->signalled = true;
+        }
+        thread->changed.notify_all();
+        // The main thread may be waiting on this thread while serving its task queue: wake it to look again.
+        poke_ui_thread();
+    }
+};
+
 void* thread_main(void* argument)
 {
+    thread_local ThreadEnd end;
     StartRecord* start = static_cast<StartRecord*>(argument);
-    std::shared_ptr<ThreadObject> thread = std::move(start->thread);
+    end.thread = std::move(start->thread);
     LPTHREAD_START_ROUTINE proc = start->proc;
     void* parameter = start->parameter;
     delete start;
+    std::shared_ptr<ThreadObject> thread = end.thread;
     {
         std::lock_guard<std::mutex> lock(thread->mutex);
         thread->thread_id = static_cast<DWORD>(syscall(SYS_gettid));
         thread->started = true;
     }
     thread->changed.notify_all();
+    thread.reset();
 
     SetLastError(ERROR_SUCCESS);
-    DWORD result = proc(parameter);
+    end.exit_code = proc(parameter);
     run_exit_hooks();
-    {
-        std::lock_guard<std::mutex> lock(thread->mutex);
-        thread->exit_code = result;
-        thread->signalled = true;
-    }
-    thread->changed.notify_all();
-    // The main thread may be waiting on this thread while serving its task queue: wake it to look again.
-    poke_ui_thread();
     return nullptr;
 }
 

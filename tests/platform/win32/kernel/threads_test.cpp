@@ -253,3 +253,50 @@ TEST(LocalTime, MatchesTheCalendarClock)
     }
     EXPECT_EQ(sizeof(SYSTEMTIME), 16u);
 }
+
+TEST(Handles, CloseHandleClosesFilesAsWellAsKernelObjects)
+{
+    char path[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, path, MAX_PATH), 0u);
+    HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
+    ASSERT_NE(mutex, nullptr);
+    EXPECT_NE(file, mutex);
+    EXPECT_TRUE(CloseHandle(file));
+    EXPECT_TRUE(CloseHandle(mutex));
+    SetLastError(0);
+    EXPECT_FALSE(CloseHandle(file));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
+namespace
+{
+std::atomic<bool> g_thread_state_cleaned{false};
+
+// Stands for a module's per-thread state whose clean-up takes a while at thread end.
+struct SlowThreadState
+{
+    ~SlowThreadState()
+    {
+        Sleep(100);
+        g_thread_state_cleaned = true;
+    }
+};
+
+DWORD WINAPI use_thread_state(LPVOID)
+{
+    thread_local SlowThreadState state;
+    (void)state;
+    return 0;
+}
+} // namespace
+
+TEST(Threads, HandleIsSignalledAfterTheThreadsOwnCleanUp)
+{
+    HANDLE thread = CreateThread(nullptr, 0, use_thread_state, nullptr, 0, nullptr);
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(g_thread_state_cleaned);
+    CloseHandle(thread);
+}

@@ -1,0 +1,138 @@
+// MessageBoxA: a GTK message dialog on the main thread, or a line on standard error when nobody can see a dialog.
+#include "win32/ui_executor.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <gtk/gtk.h>
+
+namespace platform::win32
+{
+namespace
+{
+
+// The first button of the box's type is what an unattended box answers.
+int default_answer(UINT type)
+{
+    switch (type & MB_TYPEMASK)
+    {
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    case MB_YESNOCANCEL:
+    case MB_YESNO:
+        return IDYES;
+    case MB_RETRYCANCEL:
+        return IDRETRY;
+    default:
+        return IDOK;
+    }
+}
+
+bool headless()
+{
+    const char* mode = std::getenv("ZMVO_MESSAGE_BOX");
+    if (mode && std::strcmp(mode, "stderr") == 0)
+        return true;
+    const char* display = std::getenv("DISPLAY");
+    return display == nullptr || display[0] == '\0';
+}
+
+int to_stderr(const char* text, const char* caption, UINT type)
+{
+    std::fprintf(stderr, "%s: %s\n", caption, text);
+    std::fflush(stderr);
+    return default_answer(type);
+}
+
+int run_dialog(const char* text, const char* caption, UINT type)
+{
+    if (!gtk_init_check(nullptr, nullptr))
+        return to_stderr(text, caption, type);
+    GtkMessageType kind = GTK_MESSAGE_OTHER;
+    switch (type & MB_ICONMASK)
+    {
+    case MB_ICONHAND:
+        kind = GTK_MESSAGE_ERROR;
+        break;
+    case MB_ICONQUESTION:
+        kind = GTK_MESSAGE_QUESTION;
+        break;
+    case MB_ICONEXCLAMATION:
+        kind = GTK_MESSAGE_WARNING;
+        break;
+    case MB_ICONASTERISK:
+        kind = GTK_MESSAGE_INFO;
+        break;
+    }
+    // GTK wants UTF-8: repair what is not, byte by byte.
+    gchar* body = g_utf8_make_valid(text, -1);
+    gchar* title = g_utf8_make_valid(caption, -1);
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, kind, GTK_BUTTONS_NONE, "%s", body);
+    gtk_window_set_title(GTK_WINDOW(dialog), title);
+    struct Button
+    {
+        const char* label;
+        int id;
+    };
+    std::vector<Button> buttons;
+    switch (type & MB_TYPEMASK)
+    {
+    case MB_OKCANCEL:
+        buttons = {{"OK", IDOK}, {"Cancel", IDCANCEL}};
+        break;
+    case MB_ABORTRETRYIGNORE:
+        buttons = {{"Abort", IDABORT}, {"Retry", IDRETRY}, {"Ignore", IDIGNORE}};
+        break;
+    case MB_YESNOCANCEL:
+        buttons = {{"Yes", IDYES}, {"No", IDNO}, {"Cancel", IDCANCEL}};
+        break;
+    case MB_YESNO:
+        buttons = {{"Yes", IDYES}, {"No", IDNO}};
+        break;
+    case MB_RETRYCANCEL:
+        buttons = {{"Retry", IDRETRY}, {"Cancel", IDCANCEL}};
+        break;
+    default:
+        buttons = {{"OK", IDOK}};
+        break;
+    }
+    for (const Button& b : buttons)
+        gtk_dialog_add_button(GTK_DIALOG(dialog), b.label, b.id);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), buttons.front().id);
+    // The full-screen window would otherwise hide the box.
+    gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+    while (gtk_events_pending())
+        gtk_main_iteration();
+    g_free(body);
+    g_free(title);
+    if (response == GTK_RESPONSE_DELETE_EVENT || response == GTK_RESPONSE_NONE)
+    {
+        // Closing the window answers Cancel when there is one, else the only button.
+        for (const Button& b : buttons)
+            if (b.id == IDCANCEL)
+                return IDCANCEL;
+        return buttons.size() == 1 ? buttons.front().id : IDNO;
+    }
+    return response;
+}
+
+} // namespace
+} // namespace platform::win32
+
+using namespace platform::win32;
+
+extern "C" int WINAPI MessageBoxA(HWND, LPCSTR lpText, LPCSTR lpCaption, UINT uType)
+{
+    const char* text = lpText ? lpText : "";
+    const char* caption = lpCaption ? lpCaption : "Error";
+    if (headless())
+        return to_stderr(text, caption, uType);
+    int answer = IDOK;
+    run_on_ui_thread([&] { answer = run_dialog(text, caption, uType); });
+    return answer;
+}

@@ -1,0 +1,203 @@
+// zmvo_rc: compiles the program's resource script into a table linked into the program.
+// It understands the part of the script language the program uses: LANGUAGE statements and single-line resources
+// "<name> <type> "<file>"" whose bytes are the file as it is. It writes an assembler file that embeds each file
+// (16-byte aligned, read-only) and a C++ file with the table the layer's resource functions serve.
+//
+//   zmvo_rc <script.rc> --search <folder> --asm <out.S> --table <out.cpp>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace
+{
+
+struct Resource
+{
+    bool name_is_id, type_is_id;
+    unsigned name_id, type_id;
+    std::string name, type, path;
+    unsigned language;
+    long size;
+};
+
+[[noreturn]] void die(const std::string& script, int line, const std::string& what)
+{
+    std::fprintf(stderr, "%s:%d: %s\n", script.c_str(), line, what.c_str());
+    std::exit(1);
+}
+
+std::vector<std::string> tokens_of(const std::string& line)
+{
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < line.size())
+    {
+        if (std::isspace(static_cast<unsigned char>(line[i])) || line[i] == ',')
+        {
+            ++i;
+            continue;
+        }
+        if (line.compare(i, 2, "//") == 0)
+            break;
+        if (line[i] == '"')
+        {
+            size_t j = line.find('"', i + 1);
+            if (j == std::string::npos)
+                j = line.size();
+            out.push_back(line.substr(i, j - i + 1));
+            i = j + 1;
+            continue;
+        }
+        size_t j = i;
+        while (j < line.size() && !std::isspace(static_cast<unsigned char>(line[j])) && line[j] != ',')
+            ++j;
+        out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+bool number(const std::string& t, unsigned& v)
+{
+    if (t.empty())
+        return false;
+    char* end = nullptr;
+    unsigned long x = std::strtoul(t.c_str(), &end, 0);
+    if (*end != '\0' || x > 0xFFFF)
+        return false;
+    v = static_cast<unsigned>(x);
+    return true;
+}
+
+std::string c_string(const std::string& s)
+{
+    std::string out = "\"";
+    for (char c : s)
+    {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+bool write_if_changed(const std::string& path, const std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream old;
+    old << in.rdbuf();
+    if (in && old.str() == text)
+        return true;
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string script, search, asm_path, table_path;
+    for (int i = 1; i < argc; ++i)
+    {
+        std::string a = argv[i];
+        if (a == "--search" && i + 1 < argc)
+            search = argv[++i];
+        else if (a == "--asm" && i + 1 < argc)
+            asm_path = argv[++i];
+        else if (a == "--table" && i + 1 < argc)
+            table_path = argv[++i];
+        else
+            script = a;
+    }
+    if (script.empty() || asm_path.empty() || table_path.empty())
+    {
+        std::fprintf(stderr, "usage: zmvo_rc <script.rc> --search <folder> --asm <out.S> --table <out.cpp>\n");
+        return 2;
+    }
+    std::ifstream in(script);
+    if (!in)
+    {
+        std::fprintf(stderr, "zmvo_rc: cannot read %s\n", script.c_str());
+        return 1;
+    }
+    std::vector<Resource> resources;
+    unsigned language = 0x0409; // until a LANGUAGE statement says otherwise
+    std::string line;
+    int number_of_line = 0;
+    while (std::getline(in, line))
+    {
+        ++number_of_line;
+        std::vector<std::string> t = tokens_of(line);
+        if (t.empty() || t[0][0] == '#')
+            continue;
+        if (t[0] == "LANGUAGE")
+        {
+            unsigned primary = 0, sub = 0;
+            if (t.size() != 3 || !number(t[1], primary) || !number(t[2], sub))
+                die(script, number_of_line, "LANGUAGE wants a primary and a sub-language");
+            language = (sub << 10) | primary;
+            continue;
+        }
+        if (t.size() != 3 || t[2].size() < 2 || t[2].front() != '"')
+            die(script, number_of_line, "expected: <name> <type> \"<file>\"");
+        Resource r;
+        r.name_is_id = number(t[0], r.name_id);
+        r.name = t[0];
+        r.type_is_id = number(t[1], r.type_id);
+        r.type = t[1];
+        r.language = language;
+        std::string file = t[2].substr(1, t[2].size() - 2);
+        r.path = file.empty() || file[0] == '/' || search.empty() ? file : search + "/" + file;
+        struct stat st;
+        if (stat(r.path.c_str(), &st) != 0)
+            die(script, number_of_line, "cannot find " + r.path);
+        r.size = static_cast<long>(st.st_size);
+        resources.push_back(r);
+    }
+
+    std::string s = "# Generated by zmvo_rc from the resource script: the resources' bytes.\n";
+    for (size_t i = 0; i < resources.size(); ++i)
+    {
+        s += "    .section .rodata.zmvo_resource_" + std::to_string(i) + ",\"a\"\n";
+        s += "    .balign 16\n";
+        s += "    .globl zmvo_resource_" + std::to_string(i) + "\n";
+        s += "    .hidden zmvo_resource_" + std::to_string(i) + "\n";
+        s += "zmvo_resource_" + std::to_string(i) + ":\n";
+        s += "    .incbin " + c_string(resources[i].path) + "\n";
+        s += "    .byte 0\n"; // a terminating byte beyond the size, as the resource compiler's padding gives
+    }
+    s += "    .section .note.GNU-stack,\"\",@progbits\n";
+
+    std::string c = "// Generated by zmvo_rc from the resource script: the table of linked resources.\n";
+    c += "#include \"win32/resources/resource_table.h\"\n\n";
+    for (size_t i = 0; i < resources.size(); ++i)
+        c += "extern \"C\" const unsigned char zmvo_resource_" + std::to_string(i) + "[];\n";
+    c += "\nnamespace\n{\nconst platform::win32::LinkedResource entries[] = {\n";
+    for (size_t i = 0; i < resources.size(); ++i)
+    {
+        const Resource& r = resources[i];
+        c += "    {" + (r.type_is_id ? std::string("nullptr, ") + std::to_string(r.type_id)
+                                     : c_string(r.type) + ", 0") +
+             ", " +
+             (r.name_is_id ? std::string("nullptr, ") + std::to_string(r.name_id) : c_string(r.name) + ", 0") + ", " +
+             std::to_string(r.language) + ", zmvo_resource_" + std::to_string(i) + ", " + std::to_string(r.size) +
+             "u},\n";
+    }
+    if (resources.empty())
+        c += "    {nullptr, 0, nullptr, 0, 0, nullptr, 0},\n";
+    c += "};\n} // namespace\n\n";
+    c += "extern \"C\" const platform::win32::LinkedResourceTable zmvo_linked_resources = {entries, " +
+         std::to_string(resources.size()) + "};\n";
+    if (!write_if_changed(asm_path, s) || !write_if_changed(table_path, c))
+    {
+        std::fprintf(stderr, "zmvo_rc: cannot write the outputs\n");
+        return 1;
+    }
+    return 0;
+}
