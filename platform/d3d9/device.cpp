@@ -1048,7 +1048,7 @@ HRESULT Device::GetLightEnable(DWORD Index, BOOL* pEnable)
 {
     if (!pEnable || Index >= 8)
         return D3DERR_INVALIDCALL;
-    *pEnable = light_enabled_[Index] ? 128 : FALSE; // Direct3D reports an enabled light as 128
+    *pEnable = light_enabled_[Index] ? TRUE : FALSE;
     return D3D_OK;
 }
 
