@@ -2,6 +2,7 @@
 #pragma once
 
 #include "windef.h"
+#include "winbase.h"
 
 typedef struct _FILETIME
 {
@@ -24,8 +25,6 @@ typedef struct _WIN32_FIND_DATAA
     CHAR cFileName[MAX_PATH];
     CHAR cAlternateFileName[14];
 } WIN32_FIND_DATAA, *PWIN32_FIND_DATAA, *LPWIN32_FIND_DATAA;
-
-#define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
 
 // clang-format off
 #define GENERIC_READ                0x80000000u
@@ -57,8 +56,5 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
 HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData);
 BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData);
 BOOL WINAPI FindClose(HANDLE hFindFile);
-
-// Also declared with the kernel's handles; the declarations are identical.
-BOOL WINAPI CloseHandle(HANDLE hObject);
 
 }

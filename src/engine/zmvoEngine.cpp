@@ -1,5 +1,7 @@
 #include "engine/zmvoEngine.h"
 
+#include "desktop/zmvoDesktop.h"
+
 #include "shell/zmvoLog.h"
 #include "shell/zmvoScreenMetrics.h"
 #include "shell/zmvoSettings.h"
@@ -267,7 +269,13 @@ int zmvoEngine::DoInit()
     zmvoLog::Trace("swSettings->GetParentWindowHandle() = %d, bDemoOn = %d", static_cast<int>(
                    reinterpret_cast<intptr_t>(hParent)), bDemoOn ? 1 : 0);
 
-    // TODO: the desktop and the herd are built here, before the lamps, as their subsystems arrive.
+    // Software vertex processing draws the floor at the lowest detail that still looks even; the setting keeps
+    // its value.
+    const int iDesktopDetail = dwBehavior == D3DCREATE_SOFTWARE_VERTEXPROCESSING ? 2 : swSettings->GetDesktopDetail();
+    if (!swDesktop->Init(m_pDevice, iDesktopDetail, bDemoOn))
+        return 0;
+
+    // TODO: the herd is built here, before the lamps, once it exists.
 
     swSettings->SetLightsNumber(ClampLightsNumber(swSettings->GetLightsNumber()));
     // TODO: the lamps (that many, with spot lights), the physics world, Mavo, the vehicle list, the credits and

@@ -1,4 +1,5 @@
-// What the kernel's CloseHandle needs of the file module: closing the handles CreateFileA made.
+// What the kernel's CloseHandle asks the file module. Files and searches are kernel objects of the kernel's handle
+// table, which CloseHandle empties first; nothing of this module is left for this call to close.
 #pragma once
 
 #include <windows.h>
@@ -6,7 +7,7 @@
 namespace platform::win32::files
 {
 
-// True when handle was an open file of CreateFileA and is now closed; false (nothing changed) otherwise.
+// False: every handle of this module is closed through the kernel's table.
 bool close_file_handle(HANDLE handle);
 
 } // namespace platform::win32::files

@@ -1,6 +1,6 @@
-// CreateFileA and ReadFile on POSIX descriptors behind never-reused handle values.
+// CreateFileA and ReadFile on POSIX descriptors behind kernel handles (closed by CloseHandle).
 #include "win32/files/file_handles.h"
-
+#include "win32/kernel/kernel_object.h"
 #include "win32/last_error.h"
 #include "win32/path.h"
 
@@ -9,55 +9,27 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 
 namespace platform::win32::files
 {
 namespace
 {
 
-constexpr uintptr_t kFirstFile = 0x58000001;
-constexpr uintptr_t kLastFile = 0x5BFFFFFF;
-
-struct FileTable
+class FileObject : public KernelObject
 {
-    std::mutex lock;
-    uintptr_t next = kFirstFile;
-    std::unordered_map<uintptr_t, int> descriptors;
+  public:
+    explicit FileObject(int fd) : KernelObject(KernelObjectKind::File), fd(fd)
+    {
+    }
+    ~FileObject() override
+    {
+        close(fd);
+    }
+    const int fd;
+    std::mutex reading; // one read at a time keeps the file position coherent
 };
 
-FileTable& table()
-{
-    static FileTable* t = new FileTable;
-    return *t;
-}
-
-int descriptor_of(HANDLE handle)
-{
-    FileTable& t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    auto found = t.descriptors.find(reinterpret_cast<uintptr_t>(handle));
-    return found == t.descriptors.end() ? -1 : found->second;
-}
-
 } // namespace
-
-bool close_file_handle(HANDLE handle)
-{
-    FileTable& t = table();
-    int fd;
-    {
-        std::lock_guard<std::mutex> guard(t.lock);
-        auto found = t.descriptors.find(reinterpret_cast<uintptr_t>(handle));
-        if (found == t.descriptors.end())
-            return false;
-        fd = found->second;
-        t.descriptors.erase(found);
-    }
-    close(fd);
-    return true;
-}
-
 } // namespace platform::win32::files
 
 using namespace platform::win32;
@@ -111,16 +83,10 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
         }
         return fail(code, INVALID_HANDLE_VALUE);
     }
-    files::FileTable& t = files::table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    if (t.next > files::kLastFile)
-    {
-        close(fd);
+    HANDLE handle = add_kernel_handle(std::make_shared<files::FileObject>(fd));
+    if (!handle)
         return fail(ERROR_TOO_MANY_OPEN_FILES, INVALID_HANDLE_VALUE);
-    }
-    uintptr_t value = t.next++;
-    t.descriptors.emplace(value, fd);
-    return reinterpret_cast<HANDLE>(value);
+    return handle;
 }
 
 extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
@@ -130,9 +96,11 @@ extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBy
         *lpNumberOfBytesRead = 0;
     if (lpOverlapped)
         return fail(ERROR_INVALID_PARAMETER, FALSE);
-    int fd = files::descriptor_of(hFile);
-    if (fd < 0)
+    auto file = find_kernel_object_of<files::FileObject>(hFile, KernelObjectKind::File);
+    if (!file)
         return fail(ERROR_INVALID_HANDLE, FALSE);
+    std::lock_guard<std::mutex> guard(file->reading);
+    int fd = file->fd;
     if (!lpBuffer && nNumberOfBytesToRead)
         return fail(ERROR_INVALID_PARAMETER, FALSE);
     DWORD done = 0;
@@ -150,4 +118,9 @@ extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBy
     if (lpNumberOfBytesRead)
         *lpNumberOfBytesRead = done;
     return TRUE;
+}
+
+bool platform::win32::files::close_file_handle(HANDLE)
+{
+    return false;
 }

@@ -1,5 +1,6 @@
 // FindFirstFileA / FindNextFileA / FindClose: a snapshot of the folder in the order Windows' NTFS listing gives,
 // "." and ".." first, then names sorted as upper-cased ASCII, so that a caller skipping the first entry skips ".".
+#include "win32/kernel/kernel_object.h"
 #include "win32/last_error.h"
 #include "win32/path.h"
 
@@ -10,7 +11,6 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 namespace platform::win32::files
@@ -18,27 +18,15 @@ namespace platform::win32::files
 namespace
 {
 
-constexpr uintptr_t kFirstSearch = 0x5C000001;
-constexpr uintptr_t kLastSearch = 0x5DFFFFFF;
-
-struct Search
+struct Search : KernelObject
 {
+    Search() : KernelObject(KernelObjectKind::FindFile)
+    {
+    }
+    std::mutex lock;
     std::vector<WIN32_FIND_DATAA> entries;
     size_t next = 1; // entries[0] went out with FindFirstFileA
 };
-
-struct SearchTable
-{
-    std::mutex lock;
-    uintptr_t next = kFirstSearch;
-    std::unordered_map<uintptr_t, Search> searches;
-};
-
-SearchTable& table()
-{
-    static SearchTable* t = new SearchTable;
-    return *t;
-}
 
 char upper(char c)
 {
@@ -139,7 +127,8 @@ extern "C" HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lp
     closedir(dir);
     std::sort(names.begin(), names.end(), files::upper_less);
     bool everything = pattern == "*" || pattern == "*.*";
-    files::Search search;
+    auto search_object = std::make_shared<files::Search>();
+    files::Search& search = *search_object;
     if (folder != "/")
         for (const char* dot : {".", ".."})
             if (everything || files::matches(pattern.c_str(), dot))
@@ -149,26 +138,22 @@ extern "C" HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lp
             search.entries.push_back(files::describe(folder, name));
     if (search.entries.empty())
         return fail(ERROR_FILE_NOT_FOUND, INVALID_HANDLE_VALUE);
-    *lpFindFileData = search.entries.front();
-    files::SearchTable& t = files::table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    if (t.next > files::kLastSearch)
+    HANDLE handle = add_kernel_handle(search_object);
+    if (!handle)
         return fail(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
-    uintptr_t value = t.next++;
-    t.searches.emplace(value, std::move(search));
-    return reinterpret_cast<HANDLE>(value);
+    *lpFindFileData = search.entries.front();
+    return handle;
 }
 
 extern "C" BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData)
 {
-    files::SearchTable& t = files::table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    auto found = t.searches.find(reinterpret_cast<uintptr_t>(hFindFile));
-    if (found == t.searches.end())
+    auto found = find_kernel_object_of<files::Search>(hFindFile, KernelObjectKind::FindFile);
+    if (!found)
         return fail(ERROR_INVALID_HANDLE, FALSE);
     if (!lpFindFileData)
         return fail(ERROR_INVALID_PARAMETER, FALSE);
-    files::Search& search = found->second;
+    files::Search& search = *found;
+    std::lock_guard<std::mutex> guard(search.lock);
     if (search.next >= search.entries.size())
         return fail(ERROR_NO_MORE_FILES, FALSE);
     *lpFindFileData = search.entries[search.next++];
@@ -177,9 +162,8 @@ extern "C" BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFind
 
 extern "C" BOOL WINAPI FindClose(HANDLE hFindFile)
 {
-    files::SearchTable& t = files::table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    if (!t.searches.erase(reinterpret_cast<uintptr_t>(hFindFile)))
+    if (!find_kernel_object_of<files::Search>(hFindFile, KernelObjectKind::FindFile) ||
+        !remove_kernel_handle(hFindFile))
         return fail(ERROR_INVALID_HANDLE, FALSE);
     return TRUE;
 }

@@ -241,8 +241,11 @@ extern "C" BOOL WINAPI DeleteObject(HGDIOBJ ho)
         return TRUE;
     if (o->kind == ObjectKind::Bitmap && o->bitmap->selected_into)
         return fail(ERROR_INVALID_PARAMETER, FALSE);
-    // Brushes and fonts still selected somewhere: a DC keeps pointing at a handle that no longer resolves, and
-    // falls back to the stock object where it needs one.
+    // A brush or font still selected into a DC stays, as a bitmap does.
+    if (o->kind == ObjectKind::Brush || o->kind == ObjectKind::Font)
+        for (const auto& entry : table().objects)
+            if (entry.second.kind == ObjectKind::Dc && (entry.second.dc->brush == ho || entry.second.dc->font == ho))
+                return fail(ERROR_INVALID_PARAMETER, FALSE);
     if (o->kind == ObjectKind::Bitmap && o->bitmap->dib_section)
         munmap(o->bitmap->pixels, o->bitmap->mapped_size);
     if (o->kind == ObjectKind::Font && o->font->text)

@@ -1,4 +1,5 @@
-// What the kernel's CloseHandle needs of the list-view module: closing the handles OpenProcess made.
+// What the kernel's CloseHandle asks the list-view module. Process handles are kernel objects of the kernel's
+// handle table, which CloseHandle empties first; nothing of this module is left for this call to close.
 #pragma once
 
 #include <windows.h>
@@ -6,7 +7,7 @@
 namespace platform::win32::listview
 {
 
-// True when handle was an open process handle and is now closed; false (nothing changed) otherwise.
+// False: every process handle is closed through the kernel's table.
 bool close_process_handle(HANDLE handle);
 
 } // namespace platform::win32::listview

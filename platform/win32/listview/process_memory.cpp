@@ -2,14 +2,15 @@
 // remote-memory calls copy within the program, checked against the blocks VirtualAllocEx made so that a bad address
 // fails with ERROR_PARTIAL_COPY instead of faulting. Cross-process copy system calls are not used: container
 // sandboxes often forbid them.
+#include "win32/kernel/kernel_object.h"
 #include "win32/listview/process_handles.h"
-
 #include "win32/last_error.h"
+
+#include <windows.h>
 
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -18,14 +19,17 @@ namespace platform::win32::listview
 namespace
 {
 
-constexpr uintptr_t kFirstProcess = 0x5E000001;
-constexpr uintptr_t kLastProcess = 0x5FFFFFFF;
+// The program itself, opened through OpenProcess; closed by CloseHandle.
+struct ProcessObject : KernelObject
+{
+    ProcessObject() : KernelObject(KernelObjectKind::Process)
+    {
+    }
+};
 
 struct ProcessTable
 {
     std::mutex lock;
-    uintptr_t next = kFirstProcess;
-    std::set<uintptr_t> handles;
     std::map<uintptr_t, size_t> blocks; // start address -> size of each VirtualAllocEx block
 };
 
@@ -35,9 +39,9 @@ ProcessTable& table()
     return *t;
 }
 
-bool is_process_locked(ProcessTable& t, HANDLE process)
+bool is_process_locked(ProcessTable&, HANDLE process)
 {
-    return t.handles.count(reinterpret_cast<uintptr_t>(process)) != 0;
+    return find_kernel_object_of<ProcessObject>(process, KernelObjectKind::Process) != nullptr;
 }
 
 // True when [address, address + size) lies inside one block.
@@ -58,10 +62,10 @@ BOOL copy(HANDLE process, uintptr_t remote, void* local_to, const void* local_fr
     std::lock_guard<std::mutex> guard(t.lock);
     if (!is_process_locked(t, process))
         return fail(ERROR_INVALID_HANDLE, FALSE);
-    if (size && (!local_to || !local_from))
-        return fail(ERROR_INVALID_PARAMETER, FALSE);
     if (!inside_one_block(t, remote, size))
         return fail(ERROR_PARTIAL_COPY, FALSE);
+    if (size && (!local_to || !local_from))
+        return fail(ERROR_INVALID_PARAMETER, FALSE);
     if (size)
         std::memmove(local_to, local_from, size);
     if (done)
@@ -70,13 +74,6 @@ BOOL copy(HANDLE process, uintptr_t remote, void* local_to, const void* local_fr
 }
 
 } // namespace
-
-bool close_process_handle(HANDLE handle)
-{
-    ProcessTable& t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    return t.handles.erase(reinterpret_cast<uintptr_t>(handle)) != 0;
-}
 
 } // namespace platform::win32::listview
 
@@ -93,13 +90,10 @@ extern "C" HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle,
     (void)bInheritHandle;
     if (dwProcessId != DWORD(getpid()))
         return fail(ERROR_ACCESS_DENIED, HANDLE(nullptr));
-    listview::ProcessTable& t = listview::table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    if (t.next > listview::kLastProcess)
+    HANDLE handle = add_kernel_handle(std::make_shared<listview::ProcessObject>());
+    if (!handle)
         return fail(ERROR_NOT_ENOUGH_MEMORY, HANDLE(nullptr));
-    uintptr_t value = t.next++;
-    t.handles.insert(value);
-    return reinterpret_cast<HANDLE>(value);
+    return handle;
 }
 
 extern "C" LPVOID WINAPI VirtualAllocEx(HANDLE hProcess, LPVOID lpAddress, SIZE_T dwSize, DWORD flAllocationType,
@@ -147,4 +141,9 @@ extern "C" BOOL WINAPI ReadProcessMemory(HANDLE hProcess, LPCVOID lpBaseAddress,
 {
     return listview::copy(hProcess, reinterpret_cast<uintptr_t>(lpBaseAddress), lpBuffer, lpBaseAddress, nSize,
                           lpNumberOfBytesRead);
+}
+
+bool platform::win32::listview::close_process_handle(HANDLE)
+{
+    return false;
 }

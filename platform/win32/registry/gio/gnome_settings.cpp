@@ -7,13 +7,39 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <pthread.h>
 #include <sys/stat.h>
 
 namespace platform::win32::registry
 {
+namespace
+{
+
+void* do_nothing(void*)
+{
+    return nullptr;
+}
+
+// GSettings starts GLib's worker thread, and GLib ends the process when it cannot: a process that has no room for
+// one more thread (a resource limit, an exhausted system) reads no GNOME settings instead.
+bool room_for_a_thread()
+{
+    static const bool room = [] {
+        pthread_t thread;
+        if (pthread_create(&thread, nullptr, do_nothing, nullptr) != 0)
+            return false;
+        pthread_join(thread, nullptr);
+        return true;
+    }();
+    return room;
+}
+
+} // namespace
 
 bool read_gsetting(const char* schema_id, const char* key, std::string* out)
 {
+    if (!room_for_a_thread())
+        return false;
     GSettingsSchemaSource* source = g_settings_schema_source_get_default();
     if (!source)
         return false;

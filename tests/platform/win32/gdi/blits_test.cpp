@@ -176,6 +176,12 @@ TEST(Gdi, ObjectsDescribeThemselvesAndRefuseMisuse)
     EXPECT_EQ(SelectObject(a, old), ddb);
     EXPECT_TRUE(DeleteObject(ddb));
     EXPECT_FALSE(DeleteObject(ddb));
+    // Brushes and fonts cannot be deleted while selected either.
+    HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+    HGDIOBJ old_brush = SelectObject(a, brush);
+    EXPECT_FALSE(DeleteObject(brush));
+    SelectObject(a, old_brush);
+    EXPECT_TRUE(DeleteObject(brush));
     // A fresh DC makes monochrome compatible bitmaps, as on Windows.
     HBITMAP mono = CreateCompatibleBitmap(a, 4, 4);
     ASSERT_EQ(GetObjectA(mono, sizeof bm, &bm), int(sizeof bm));

@@ -1,0 +1,45 @@
+// The shell's desktop windows as the layer models them: "Progman" > "SHELLDLL_DefView" > "SysListView32", pseudo
+// windows without an X window. The window module's FindWindowA, FindWindowExA, GetWindowThreadProcessId and
+// SendMessageA ask these first.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace platform::win32::listview
+{
+
+// Fixed pseudo-window values at the top of the range of windows without an X window; the window module's own
+// numbering of such windows stays below kFirstShellWindow.
+constexpr uintptr_t kFirstShellWindow = 0x2FFFFF01;
+constexpr uintptr_t kProgman = kFirstShellWindow;
+constexpr uintptr_t kDefView = kFirstShellWindow + 1;
+constexpr uintptr_t kListView = kFirstShellWindow + 2;
+
+bool is_shell_window(HWND window);
+
+// The shell window of that class under parent (NULL: top level), or NULL. Class names compare without case.
+HWND find_shell_window(HWND parent, HWND child_after, const char* class_name, const char* title);
+
+// Answers a message sent to a shell window; false when window is not one.
+bool answer_shell_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
+
+// One desktop item of the model, in list-view client coordinates (= screen coordinates of the primary monitor).
+struct DesktopEntry
+{
+    std::string text;
+    POINT position{};  // top-left corner of the S x S icon square
+    RECT bounds{};     // icon and label together
+    RECT icon{};
+    RECT label{};
+};
+
+// The desktop model: built once on first use from the registry and the desktop folders, then never updated.
+std::vector<DesktopEntry> desktop_entries();
+
+// Builds the model again; for tests that switch fixture desktops within one process.
+void reload_desktop_model();
+
+} // namespace platform::win32::listview
