@@ -125,14 +125,22 @@ class ScreenSaverTest : public ::testing::Test
     {
         display_ = XOpenDisplay(nullptr);
         ASSERT_NE(display_, nullptr) << "these tests need an X server";
+        Window root = 0, child = 0;
+        int x = 0, y = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &pointer_x_, &pointer_y_, &x, &y, &mask);
         // A known pointer place before the program starts.
         XTestFakeMotionEvent(display_, -1, 300, 200, CurrentTime);
         XSync(display_, False);
     }
     void TearDown() override
     {
+        // Without a window manager the keyboard follows the pointer: later tests on this display expect it back.
+        XTestFakeMotionEvent(display_, -1, pointer_x_, pointer_y_, CurrentTime);
         XCloseDisplay(display_);
     }
+    int pointer_x_ = 0;
+    int pointer_y_ = 0;
 
     // The program's window below under (the root for full screen), or 0 when none appears within timeout_ms.
     Window wait_for_window(Window under, int timeout_ms = 5000)

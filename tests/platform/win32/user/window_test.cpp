@@ -103,6 +103,7 @@ class WindowTest : public ::testing::Test
     {
         display_ = XOpenDisplay(nullptr);
         ASSERT_NE(display_, nullptr) << "these tests need an X server";
+        remember_pointer();
         g_seen.clear();
         g_override = nullptr;
         wc_ = make_class("zmvoTestClass");
@@ -119,8 +120,19 @@ class WindowTest : public ::testing::Test
         }
         UnregisterClassA("zmvoTestClass", instance());
         g_override = nullptr;
+        // Without a window manager the keyboard follows the pointer: later tests on this display expect it back.
+        XTestFakeMotionEvent(display_, -1, pointer_x_, pointer_y_, CurrentTime);
         XCloseDisplay(display_);
     }
+    void remember_pointer()
+    {
+        Window root = 0, child = 0;
+        int x = 0, y = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &pointer_x_, &pointer_y_, &x, &y, &mask);
+    }
+    int pointer_x_ = 0;
+    int pointer_y_ = 0;
     HWND create(DWORD style, int x, int y, int w, int h, HWND parent = nullptr)
     {
         HWND hwnd = CreateWindowExA(0, "zmvoTestClass", "test", style, x, y, w, h, parent, nullptr, instance(),
