@@ -258,7 +258,7 @@ extern "C" BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, 
             if (sx < 0 || sx >= src.width)
                 continue;
             uint32_t value = convert(src, *src_dc, read_raw(src, sx, sy), dst, *dst_dc);
-            uint32_t out;
+            uint32_t out = 0;
             combine(rop, read_raw(dst, px, py), value, &out);
             write_raw(dst, px, py, out);
         }
