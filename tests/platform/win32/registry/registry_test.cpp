@@ -294,3 +294,22 @@ TEST_F(Registry, GnomeBackgroundBecomesColourAndBmpWallpaper)
     EXPECT_EQ(text(HKEY_CURRENT_USER, "Control Panel\\Desktop", "Wallpaper"), "");
     g_object_unref(settings);
 }
+
+TEST_F(Registry, WithoutTheGnomeSchemasTheDefaultsStandAlone)
+{
+    // A process of its own, so that GIO looks for its schemas afresh: none are installed in its data folders.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string empty = files_.folder("no-schemas");
+    setenv("XDG_DATA_DIRS", empty.c_str(), 1);
+    setenv("XDG_DATA_HOME", empty.c_str(), 1);
+    unsetenv("GSETTINGS_SCHEMA_DIR");
+    EXPECT_EXIT(
+        {
+            reload();
+            bool ok = text(HKEY_CURRENT_USER, "Control Panel\\Colors", "Background") == "58 110 165" &&
+                      text(HKEY_CURRENT_USER, "Control Panel\\Desktop", "Wallpaper").empty() &&
+                      text(HKEY_CURRENT_USER, "Control Panel\\Desktop", "WallpaperStyle") == "0";
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
