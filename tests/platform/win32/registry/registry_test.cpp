@@ -300,6 +300,8 @@ TEST_F(Registry, WithoutTheGnomeSchemasTheDefaultsStandAlone)
     // A process of its own, so that GIO looks for its schemas afresh: none are installed in its data folders.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::string empty = files_.folder("no-schemas");
+    const char* before = std::getenv("XDG_DATA_DIRS");
+    std::string saved = before ? before : "";
     setenv("XDG_DATA_DIRS", empty.c_str(), 1);
     setenv("XDG_DATA_HOME", empty.c_str(), 1);
     unsetenv("GSETTINGS_SCHEMA_DIR");
@@ -312,4 +314,8 @@ TEST_F(Registry, WithoutTheGnomeSchemasTheDefaultsStandAlone)
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+    if (before)
+        setenv("XDG_DATA_DIRS", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_DIRS");
 }
