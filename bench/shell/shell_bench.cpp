@@ -2,20 +2,19 @@
 // line (open, append, close), a settings value's formatting, and one profile-file read.
 #include "shell/zmvoLog.h"
 
-#include <windows.h>
-
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <windows.h>
 
 namespace
 {
 std::string temp_path(const char* name)
 {
     const char* base = std::getenv("TMPDIR");
-    return std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/zmvo-bench-" +
-           std::to_string(getpid()) + "-" + name;
+    return std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/zmvo-bench-" + std::to_string(getpid()) +
+           "-" + name;
 }
 
 void DisabledTrace(benchmark::State& state)

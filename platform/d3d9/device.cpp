@@ -1048,7 +1048,7 @@ HRESULT Device::GetLightEnable(DWORD Index, BOOL* pEnable)
 {
     if (!pEnable || Index >= 8)
         return D3DERR_INVALIDCALL;
-    *pEnable = light_enabled_[Index] ? 128 : FALSE; // Direct3D reports an enabled light as 128
+    *pEnable = light_enabled_[Index] ? TRUE : FALSE;
     return D3D_OK;
 }
 
@@ -1570,7 +1570,7 @@ GLuint Device::stream_user_data(const void* data, size_t size, GLintptr& offset)
 }
 
 HRESULT Device::draw_user(DWORD fvf, D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices, UINT stride,
-                          const void* indices, UINT index_count, bool indices32)
+                          const void* indices, UINT /*claimed_vertices*/, bool indices32)
 {
     if (!attached_)
         return D3D_OK;
@@ -1586,11 +1586,12 @@ HRESULT Device::draw_user(DWORD fvf, D3DPRIMITIVETYPE type, UINT primitive_count
     UINT vertex_total = count;
     if (indices)
     {
-        // The vertices an indexed draw reads: up to the largest index.
+        // The vertices an indexed draw reads are those up to its largest index: copying only those never reads
+        // past the caller's array, whatever vertex count it claims.
         UINT largest = 0;
         for (UINT i = 0; i < count; ++i)
             largest = std::max(largest, indices32 ? ((const uint32_t*)indices)[i] : ((const uint16_t*)indices)[i]);
-        vertex_total = std::max(largest + 1, index_count);
+        vertex_total = largest + 1;
     }
     GLintptr offset = 0;
     GLuint buffer = stream_user_data(vertices, (size_t)vertex_total * stride, offset);

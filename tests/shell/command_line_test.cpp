@@ -1,7 +1,6 @@
 // The screen-saver command line, from the host's argv or a raw line, to the mode and the parent window.
-#include "win32/kernel/command_line.h"
-
 #include "shell/zmvoSettings.h"
+#include "win32/kernel/command_line.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -31,10 +30,13 @@ const Case kCases[] = {
     {"upper-case S", {"zibnmavo.scr", "/S"}, nullptr, nullptr, 2, 0},
     {"any other letter", {"zibnmavo.scr", "/x"}, nullptr, nullptr, 2, 0},
     {"/p without digits runs full screen", {"zibnmavo.scr", "/p"}, nullptr, nullptr, 1, 0},
-    {"unquoted path: a '-' in a later folder is the switch", {}, "C:\\Program Files\\my-config\\zibnmavo.scr /s",
-     nullptr, 0, 0},
-    {"the same path from argv is quoted", {"C:\\Program Files\\my-config\\zibnmavo.scr", "/s"}, nullptr, nullptr, 2,
+    {"unquoted path: a '-' in a later folder is the switch",
+     {},
+     "C:\\Program Files\\my-config\\zibnmavo.scr /s",
+     nullptr,
+     0,
      0},
+    {"the same path from argv is quoted", {"C:\\Program Files\\my-config\\zibnmavo.scr", "/s"}, nullptr, nullptr, 2, 0},
     {"Linux path with slashes from argv", {"/usr/lib/zmvo/zibnmavo", "/s"}, nullptr, nullptr, 2, 0},
     {"a lone / at the end", {}, "zibnmavo.scr /", nullptr, 2, 0},
     {"an unclosed quote eats the line", {}, "\"zibnmavo.scr /s", nullptr, 0, 0},
@@ -51,8 +53,8 @@ TEST(ParseCommandLine, ModesAndParentWindowsOfTheHostsLines)
 {
     for (const Case& c : kCases)
     {
-        std::string line = c.line != nullptr ? std::string(c.line)
-                                             : platform::win32::build_command_line(c.argv, c.saver_window);
+        std::string line =
+            c.line != nullptr ? std::string(c.line) : platform::win32::build_command_line(c.argv, c.saver_window);
         // A settings object of its own, reading a file that does not exist: the parent window starts empty.
         zmvoSettings settings("zmvo-no-such-folder/zibnmavo.ini");
         EXPECT_EQ(settings.ParseCommandLine(line.c_str()), c.mode) << c.what << ": " << line;

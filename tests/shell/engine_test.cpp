@@ -1,7 +1,6 @@
 // The engine object as static initialisation leaves it, and the single-instance guard of its thread.
-#include "platform/win32/kernel/temp_folder.h"
-
 #include "engine/zmvoEngine.h"
+#include "platform/win32/kernel/temp_folder.h"
 #include "shell/zmvoLog.h"
 
 #include <algorithm>

@@ -1,6 +1,5 @@
 // The log: nothing while disabled, one whole line per trace with its time stamp, long messages cut.
 #include "platform/win32/kernel/temp_folder.h"
-
 #include "shell/zmvoLog.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,4 @@
 // The program as the host starts it: the exit status of each road.
-#include <windows.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -11,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <windows.h>
 
 namespace
 {
@@ -26,11 +25,11 @@ enum class Limits
     NoRoomForAThread,
 };
 
-// Runs the program with the given arguments; returns its exit status, or -1 when it did not end within 30 s
-// (it is then killed) or ended by a signal.
-int run(const std::vector<std::string>& arguments, bool with_display, Limits limits = Limits::None)
+// Runs the program (or the file at path) with the given arguments; returns its exit status, or -1 when it did
+// not end within 30 s (it is then killed) or ended by a signal.
+int run(const std::vector<std::string>& arguments, bool with_display, Limits limits = Limits::None,
+        std::string path = program())
 {
-    std::string path = program();
     pid_t pid = fork();
     if (pid == 0)
     {
@@ -95,4 +94,21 @@ TEST(Program, FailedEngineThreadGivesTheErrorAsExitStatus)
 {
     // 0x80070000 | ERROR_NOT_ENOUGH_MEMORY, of which the process status keeps the low 8 bits.
     EXPECT_EQ(run({"/s"}, false, Limits::NoRoomForAThread), 8);
+}
+
+TEST(Program, ProgramPathWithABlankIsQuotedSoItsFoldersHoldNoSwitch)
+{
+    // Started as ".../x /cfg/zibnmavo /s": unquoted, the blank would end the program name and "/cfg" would be
+    // taken for the settings switch. Quoted, "/s" is found and the run mode's thread creation fails (status 8);
+    // the settings road would end with 0.
+    const char* base = std::getenv("TMPDIR");
+    std::string folder_template = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/zmvo-path-XXXXXX";
+    ASSERT_NE(mkdtemp(folder_template.data()), nullptr);
+    std::string folder = folder_template + "/x /cfg";
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "'").c_str()), 0);
+    std::string link = folder + "/zibnmavo";
+    ASSERT_EQ(symlink(program().c_str(), link.c_str()), 0);
+    EXPECT_EQ(run({"/s"}, false, Limits::NoRoomForAThread, link), 8);
+    EXPECT_EQ(run({"/c"}, false, Limits::NoRoomForAThread, link), 0);
+    std::system(("rm -rf '" + folder_template + "'").c_str());
 }

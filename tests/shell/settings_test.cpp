@@ -1,6 +1,5 @@
 // The settings file: defaults, the corrections made when reading, and what is written back after OK.
 #include "platform/win32/kernel/temp_folder.h"
-
 #include "shell/zmvoSettings.h"
 
 #include <climits>
@@ -113,8 +112,7 @@ TEST_F(SettingsFile, ValuesAreCorrectedAsTheyAreRead)
     {
         write_text(ini(), std::string("[ZIBNMAVO]\n") + c.key + "=" + c.text + "\n");
         zmvoSettings settings(ini().c_str());
-        EXPECT_FLOAT_EQ(static_cast<float>(c.read(settings)), static_cast<float>(c.expected))
-            << c.key << "=" << c.text;
+        EXPECT_FLOAT_EQ(static_cast<float>(c.read(settings)), static_cast<float>(c.expected)) << c.key << "=" << c.text;
     }
 }
 

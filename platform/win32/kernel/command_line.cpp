@@ -1,13 +1,12 @@
 // GetCommandLineA: built once from /proc/self/cmdline, so it also works before main.
 #include "win32/kernel/command_line.h"
 
-#include <windows.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <windows.h>
 
 namespace platform::win32
 {

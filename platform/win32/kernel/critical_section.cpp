@@ -1,8 +1,7 @@
 // Critical sections: a recursive pthread mutex placed in the caller's opaque CRITICAL_SECTION storage.
-#include <windows.h>
-
 #include <new>
 #include <pthread.h>
+#include <windows.h>
 
 static_assert(sizeof(pthread_mutex_t) <= sizeof(CRITICAL_SECTION), "the mutex must fit the opaque storage");
 static_assert(alignof(pthread_mutex_t) <= alignof(CRITICAL_SECTION), "the storage must align the mutex");

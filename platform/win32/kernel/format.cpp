@@ -1,10 +1,9 @@
 // wsprintfA / wvsprintfA with Windows' own conversion set, and MulDiv.
 // The conversions are done here rather than by vsnprintf because Windows reads %l as 32 bits, has no floating
 // point, prints "(null)" for a NULL %s and copies an unknown conversion's letter without consuming an argument.
-#include <windows.h>
-
 #include <cstdint>
 #include <cstring>
+#include <windows.h>
 
 namespace
 {
@@ -15,9 +14,7 @@ constexpr size_t kFormatLimit = 1024;
 class Output
 {
   public:
-    explicit Output(char* buffer) : buffer_(buffer)
-    {
-    }
+    explicit Output(char* buffer) : buffer_(buffer) {}
     void put(char c)
     {
         if (length_ + 1 < kFormatLimit)

@@ -1,6 +1,7 @@
 // Kernel handle table and CloseHandle: a monotonic counter of handle values over a map of shared objects.
 // Files (CreateFileA, FindFirstFileA) and process handles live in their modules' tables; CloseHandle asks them too.
 #include "win32/kernel/kernel_object.h"
+
 #include "win32/files/file_handles.h"
 #include "win32/last_error.h"
 #include "win32/listview/process_handles.h"
@@ -87,8 +88,7 @@ bool remove_kernel_handle(HANDLE handle)
 extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
 {
     using namespace platform::win32;
-    if (remove_kernel_handle(hObject) || files::close_file_handle(hObject) ||
-        listview::close_process_handle(hObject))
+    if (remove_kernel_handle(hObject) || files::close_file_handle(hObject) || listview::close_process_handle(hObject))
         return TRUE;
     return fail(ERROR_INVALID_HANDLE, FALSE);
 }

@@ -2,9 +2,8 @@
 // each pointing at a reference-counted object, so an object lives while any handle or user still holds it.
 #pragma once
 
-#include <windows.h>
-
 #include <memory>
+#include <windows.h>
 
 namespace platform::win32
 {
@@ -22,9 +21,7 @@ enum class KernelObjectKind
 class KernelObject
 {
   public:
-    explicit KernelObject(KernelObjectKind kind) : kind_(kind)
-    {
-    }
+    explicit KernelObject(KernelObjectKind kind) : kind_(kind) {}
     virtual ~KernelObject() = default;
     KernelObject(const KernelObject&) = delete;
     KernelObject& operator=(const KernelObject&) = delete;

@@ -22,9 +22,7 @@ namespace
 class MutexObject : public KernelObject
 {
   public:
-    explicit MutexObject(int socket) : KernelObject(KernelObjectKind::Mutex), socket_(socket)
-    {
-    }
+    explicit MutexObject(int socket) : KernelObject(KernelObjectKind::Mutex), socket_(socket) {}
     ~MutexObject() override
     {
         if (socket_ >= 0)

@@ -25,7 +25,9 @@ bool read_file(const std::string& path, std::string& content)
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
     {
         close(fd);
@@ -304,7 +306,9 @@ extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKey
     bool existed = read_file(path, content);
     if (!existed && errno != ENOENT)
         return fail(error_of_path(errno), FALSE);
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (existed)
     {
         // A read-only file is refused as Windows refuses it, even for a user whom Linux would let write it.

@@ -23,9 +23,7 @@ namespace
 class ThreadObject : public KernelObject
 {
   public:
-    ThreadObject() : KernelObject(KernelObjectKind::Thread)
-    {
-    }
+    ThreadObject() : KernelObject(KernelObjectKind::Thread) {}
 
     std::mutex mutex;
     std::condition_variable changed;

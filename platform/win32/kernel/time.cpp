@@ -1,10 +1,9 @@
 // Local time and Sleep on the kernel's clocks.
-#include <windows.h>
-
 #include <cerrno>
 #include <ctime>
 #include <sched.h>
 #include <unistd.h>
+#include <windows.h>
 
 extern "C" void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime)
 {

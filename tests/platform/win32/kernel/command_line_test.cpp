@@ -1,10 +1,9 @@
 // The Windows command line built from argv: the program path always quoted, the Linux hosts' switches rewritten.
 #include "win32/kernel/command_line.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
 #include <string>
+#include <windows.h>
 
 using platform::win32::arguments_of_command_line;
 using platform::win32::build_command_line;

@@ -1,8 +1,7 @@
 // wsprintfA's Windows conversions and its 1024-byte bound; MulDiv's rounding.
-#include <windows.h>
-
 #include <gtest/gtest.h>
 #include <string>
+#include <windows.h>
 
 namespace
 {
@@ -83,19 +82,19 @@ TEST(MulDiv, RoundsHalvesAwayFromZeroAndRefusesWhatDoesNotFit)
         int a, b, c, expected;
     };
     const Case cases[] = {
-        {7, 96, 72, 9},           // the font height at 96 dots per inch
-        {7, 120, 72, 12},         // 11.67
-        {1, 1, 2, 1},             // a half goes up ...
-        {-1, 1, 2, -1},           // ... and down, away from zero
+        {7, 96, 72, 9},   // the font height at 96 dots per inch
+        {7, 120, 72, 12}, // 11.67
+        {1, 1, 2, 1},     // a half goes up ...
+        {-1, 1, 2, -1},   // ... and down, away from zero
         {1, -3, 2, -2},
         {-3, -1, 2, 2},
-        {5, 1, 3, 2},             // 1.67
-        {4, 1, 3, 1},             // 1.33
+        {5, 1, 3, 2},                   // 1.67
+        {4, 1, 3, 1},                   // 1.33
         {0x7FFFFFFF, 2, 2, 0x7FFFFFFF}, // the 64-bit intermediate keeps the product
-        {0x7FFFFFFF, 2, 1, -1},   // too large
+        {0x7FFFFFFF, 2, 1, -1},         // too large
         {-0x7FFFFFFF - 1, 1, 1, -0x7FFFFFFF - 1},
         {-0x7FFFFFFF - 1, -1, 1, -1},
-        {5, 5, 0, -1},            // division by zero
+        {5, 5, 0, -1}, // division by zero
     };
     for (const Case& c : cases)
         EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " * " << c.b << " / " << c.c;

@@ -1,14 +1,13 @@
 // Named mutexes answer 183 for a name that exists, in this process or another one, and 0 when they create it.
 #include "win32/kernel/mutex_name.h"
 
-#include <windows.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <windows.h>
 
 namespace
 {

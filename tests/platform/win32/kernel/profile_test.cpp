@@ -2,9 +2,8 @@
 // line-end style kept, read-only files refused and left intact.
 #include "temp_folder.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 namespace
 {
@@ -50,12 +49,12 @@ TEST(ProfileRead, ValuesFollowTheWindowsRules)
         const char* expected;
     };
     const Case cases[] = {
-        {"Sleep", "  40 "},                 // case-insensitive names, trimmed, one pair of quotes removed
-        {"QUOTED", "x"},                    // single quotes too
-        {"Unbalanced", "\"x"},              // an unmatched quote stays
-        {"Tail", "5 ; not a comment"},      // text after the value belongs to it
-        {"Empty", ""},                      // present but empty: not the default
-        {"Late", "dflt"},                   // only the first matching section is read
+        {"Sleep", "  40 "},            // case-insensitive names, trimmed, one pair of quotes removed
+        {"QUOTED", "x"},               // single quotes too
+        {"Unbalanced", "\"x"},         // an unmatched quote stays
+        {"Tail", "5 ; not a comment"}, // text after the value belongs to it
+        {"Empty", ""},                 // present but empty: not the default
+        {"Late", "dflt"},              // only the first matching section is read
         {"Missing", "dflt"},
     };
     for (const Case& c : cases)
@@ -156,7 +155,9 @@ TEST(ProfileWrite, ReadOnlyFileIsRefusedAndLeftIntact)
     EXPECT_FALSE(WritePrivateProfileStringA("zibnmavo", "Sleep", "12", file.c_str()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(read_text(file), original);
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0444u);
 }
@@ -168,7 +169,9 @@ TEST(ProfileWrite, KeepsTheFileModeAndLeavesNoTemporaryBehind)
     write_text(file, "[s]\nk=1\n");
     ASSERT_EQ(chmod(file.c_str(), 0640), 0);
     EXPECT_TRUE(WritePrivateProfileStringA("s", "k", "2", file.c_str()));
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0640u);
     EXPECT_EQ(std::system(("test $(ls -A '" + folder.path() + "' | wc -l) -eq 1").c_str()), 0);

@@ -52,6 +52,8 @@ inline std::string read_text(const std::string& path)
 
 inline bool file_exists(const std::string& path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     return stat(path.c_str(), &info) == 0;
 }

@@ -2,8 +2,6 @@
 #include "win32/kernel/thread_hooks.h"
 #include "win32/ui_executor.h"
 
-#include <windows.h>
-
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -11,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <thread>
+#include <windows.h>
 
 namespace
 {
@@ -54,8 +53,8 @@ TEST(Threads, TimedWaitOnARunningThreadTimesOut)
 {
     for (bool on_main_thread : {true, false})
     {
-        HANDLE thread = CreateThread(nullptr, 0, sleep_then_return, reinterpret_cast<LPVOID>(uintptr_t{300}), 0,
-                                     nullptr);
+        HANDLE thread =
+            CreateThread(nullptr, 0, sleep_then_return, reinterpret_cast<LPVOID>(uintptr_t{300}), 0, nullptr);
         ASSERT_NE(thread, nullptr);
         DWORD first = 0, code = 0, last = 0;
         auto wait = [&] {
@@ -210,9 +209,13 @@ TEST(Sleep, SuspendsAtLeastTheGivenTime)
 
 TEST(Sleep, SignalsDoNotCutTheSleepShort)
 {
-    struct sigaction action{};
+    struct sigaction action
+    {
+    };
     action.sa_handler = [](int) {};
-    struct sigaction previous{};
+    struct sigaction previous
+    {
+    };
     ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
     pthread_t sleeper = pthread_self();
     std::thread poker([&] {
