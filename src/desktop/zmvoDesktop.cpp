@@ -175,7 +175,9 @@ int zmvoDesktop::GetDesktopItems()
 
             DesktopItem item;
             std::memset(&item, 0, sizeof(item));
-            std::strncpy(item.title, szText, sizeof(item.title) - 1);
+            // A longer title is cut to the record's size; the rest of the record is already zero.
+            const size_t uTitleLength = strnlen(szText, sizeof(item.title) - 1);
+            std::memcpy(item.title, szText, uTitleLength);
             item.x = static_cast<float>(pt.x) - (fW - fS) * 0.5f;
             item.z = (fH - fS) * 0.5f - static_cast<float>(pt.y);
             item.rect = rc;
