@@ -136,7 +136,7 @@ public:
             glFinish();
     }
     HRESULT draw_user(DWORD fvf, D3DPRIMITIVETYPE type, UINT primitive_count, const void* vertices, UINT stride,
-                      const void* indices, UINT index_count, bool indices32);
+                      const void* indices, UINT claimed_vertices, bool indices32);
     struct ScreenVertex
     {
         float x, y;

@@ -3,16 +3,15 @@
 // layout and the drawing of icons and titles into their cells; zmvoDesktopFloor.cpp the quad buffer and the floor.
 #pragma once
 
-#include <d3d9.h>
-#include <d3dx9.h>
-#include <tokamak.h>
-#include <windows.h>
-
-#include <vector>
-
 #include "desktop/DesktopItem.h"
 #include "desktop/WallPaperInfo.h"
 #include "shell/zmvoHolder.h"
+
+#include <d3d9.h>
+#include <d3dx9.h>
+#include <tokamak.h>
+#include <vector>
+#include <windows.h>
 
 class zmvoDesktop
 {
@@ -183,24 +182,24 @@ class zmvoDesktop
     static void GetBodyWorldMatrix(D3DXMATRIX* pOut, neRigidBody* pBody);
 
   private:
-    IDirect3DDevice9* m_pDevice;              // given to Init; not owned
-    IDirect3DTexture9* m_pIconTexture;        // icon atlas; owned
-    IDirect3DTexture9* m_pTitleTexture;       // title atlas; owned
-    IDirect3DTexture9* m_pWallpaperTexture;   // empty without a wallpaper; owned
-    IDirect3DVertexBuffer9* m_pQuadBuffer;    // the eight-vertex icon and title quads; owned
-    IDirect3DVertexBuffer9* m_pFloorBuffer;   // the floor grid; owned
+    IDirect3DDevice9* m_pDevice;            // given to Init; not owned
+    IDirect3DTexture9* m_pIconTexture;      // icon atlas; owned
+    IDirect3DTexture9* m_pTitleTexture;     // title atlas; owned
+    IDirect3DTexture9* m_pWallpaperTexture; // empty without a wallpaper; owned
+    IDirect3DVertexBuffer9* m_pQuadBuffer;  // the eight-vertex icon and title quads; owned
+    IDirect3DVertexBuffer9* m_pFloorBuffer; // the floor grid; owned
     int m_iFloorVertexCount;
     float m_fFloorWidth, m_fFloorHeight;
     float m_fCursorU, m_fCursorV;
     int NbCol;
     int m_iTitleCellWidth, m_iTitleCellHeight;
     D3DMATERIAL9 m_mtrlFloor;
-    D3DCOLOR m_dwBackgroundColor;             // 0xFFRRGGBB
-    float m_fTransparentColor[4];             // background red, green, blue, 255; then the colour key
+    D3DCOLOR m_dwBackgroundColor; // 0xFFRRGGBB
+    float m_fTransparentColor[4]; // background red, green, blue, 255; then the colour key
     WallPaperInfo m_wpWallPaperInfo;
     std::vector<DesktopItem> m_vItems;
-    int m_iIconCell;                          // the icon atlas's fill position
-    int m_iTitleCell;                         // the title atlas's fill position
+    int m_iIconCell;  // the icon atlas's fill position
+    int m_iTitleCell; // the title atlas's fill position
 };
 
 extern zmvoHolder<zmvoDesktop> swDesktop;

@@ -233,7 +233,8 @@ std::string fixed_function_vertex_source(const FixedFunctionKey& k)
          "{\n";
     if (k.pretransformed)
     {
-        // Screen-space vertices: Direct3D puts pixel centres on integer coordinates.
+        // Screen-space vertices: Direct3D puts pixel centres on integer coordinates. The y shift stops 1/128 pixel
+        // short of a half, so that edges on pixel centres are kept or dropped as Direct3D does.
         s << "    float w = a_position.w != 0.0 ? 1.0 / a_position.w : 1.0;\n"
              "    vec2 ndc = vec2((a_position.x - u_viewport.x + 0.5) * 2.0 / u_viewport.z - 1.0,\n"
              "                    1.0 - (a_position.y - u_viewport.y + 0.4921875) * 2.0 / u_viewport.w);\n"

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "d3d9/caps.h"
+#include "d3d9/device.h"
 #include "d3d9/device_bridge.h"
 #include "scene.h"
 
@@ -458,4 +459,118 @@ TEST(DeviceLifetime, WindowDestroyedUnderTheDevice)
     }
     EXPECT_EQ(0u, b.device->Release());
     b.device = nullptr;
+}
+
+// The box mesh's road: indexed user geometry of FVF XYZ | NORMAL with the device's state, and the device's FVF and
+// stream left as they were.
+TEST_F(DeviceState, IndexedUserGeometryKeepsDeviceStream)
+{
+    struct V
+    {
+        float x, y, z, nx, ny, nz;
+    } v[4] = {{-20, 20, 0.5f, 0, 0, -1}, {20, 20, 0.5f, 0, 0, -1}, {-20, -20, 0.5f, 0, 0, -1}, {20, -20, 0.5f, 0, 0, -1}};
+    const uint16_t indices[6] = {0, 1, 2, 1, 3, 2};
+    D3DMATERIAL9 m{};
+    m.Emissive = {0.0f, 0.5f, 1.0f, 1};
+    device->SetMaterial(&m);
+    device->SetFVF(0x152);
+    device->SetStreamSource(0, buffer, 0, sizeof(Vertex152));
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+    device->BeginScene();
+    EXPECT_EQ(D3D_OK, platform::d3d9::draw_user_primitives(device, D3DFVF_XYZ | D3DFVF_NORMAL, D3DPT_TRIANGLELIST,
+                                                             2, v, sizeof(V), indices, 4, false));
+    device->EndScene();
+    window.read();
+    EXPECT_TRUE(near_rgb(window.rgb(column(-10), row(10)), Rgb{0, 128, 255}, 1));
+    EXPECT_TRUE(near_rgb(window.rgb(column(10), row(-10)), Rgb{0, 128, 255}, 1));
+    DWORD fvf = 0;
+    device->GetFVF(&fvf);
+    EXPECT_EQ(0x152u, fvf);
+    IDirect3DVertexBuffer9* stream = nullptr;
+    UINT offset = 0, stride = 0;
+    device->GetStreamSource(0, &stream, &offset, &stride);
+    EXPECT_EQ(buffer, stream);
+    if (stream)
+        stream->Release();
+}
+
+// Line lists draw one-pixel lines between their end points.
+TEST_F(DeviceState, LineList)
+{
+    unlit();
+    Vertex152 v[2] = {{-30, 0.5f, 0.5f, 0, 0, -1, 0xFFFFFF00, 0, 0}, {30, 0.5f, 0.5f, 0, 0, -1, 0xFFFFFF00, 0, 0}};
+    draw(v, 2, D3DPT_LINELIST, 1);
+    window.read();
+    int lit = 0;
+    for (uint32_t p : window.pixels())
+        lit += (p & 0xFFFFFF) == 0xFFFF00;
+    EXPECT_GE(lit, 58);
+    EXPECT_LE(lit, 62);
+}
+
+// FVF layouts: sizes and element offsets (position, blend betas, normal, diffuse, texture coordinates).
+TEST(FvfLayout, SizesAndOffsets)
+{
+    using platform::d3d9::decode_fvf;
+    EXPECT_EQ(36u, decode_fvf(0x152).size);
+    EXPECT_EQ(24, decode_fvf(0x152).diffuse_offset);
+    EXPECT_EQ(28, decode_fvf(0x152).texcoord_offset[0]);
+    EXPECT_EQ(32u, decode_fvf(0x112).size);
+    EXPECT_EQ(24, decode_fvf(0x112).texcoord_offset[0]);
+    auto skin = decode_fvf(0x1116);
+    EXPECT_EQ(36u, skin.size);
+    EXPECT_EQ(12, skin.indices_offset);
+    EXPECT_EQ(0, skin.weight_count);
+    EXPECT_EQ(16, skin.normal_offset);
+    EXPECT_EQ(28, skin.texcoord_offset[0]);
+    EXPECT_EQ(24u, decode_fvf(0x012).size);
+}
+
+// Textured quads in the plain (0x112) and skin (0x1116) formats read their uv from the right place.
+TEST_F(DeviceState, TexturedQuadsInEveryFormat)
+{
+    const uint32_t texels[2] = {0xFFFF0000, 0xFF00FF00};
+    make_texture(2, 1, texels);
+    unlit();
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    struct Plain
+    {
+        float x, y, z, nx, ny, nz, u, v;
+    };
+    struct Skin
+    {
+        float x, y, z;
+        uint8_t bones[4];
+        float nx, ny, nz, u, v;
+    };
+    // Each quad samples u = 0.75 only (texel 1, green) whatever its position.
+    Plain plain[4] = {{-40, 10, 0.5f, 0, 0, -1, 0.75f, 0}, {-10, 10, 0.5f, 0, 0, -1, 0.75f, 0},
+                      {-40, -10, 0.5f, 0, 0, -1, 0.75f, 1}, {-10, -10, 0.5f, 0, 0, -1, 0.75f, 1}};
+    Skin skin[4] = {{10, 10, 0.5f, {3, 0, 0, 0}, 0, 0, -1, 0.75f, 0}, {40, 10, 0.5f, {3, 0, 0, 0}, 0, 0, -1, 0.75f, 0},
+                    {10, -10, 0.5f, {3, 0, 0, 0}, 0, 0, -1, 0.75f, 1}, {40, -10, 0.5f, {3, 0, 0, 0}, 0, 0, -1, 0.75f, 1}};
+    static_assert(sizeof(Plain) == 32 && sizeof(Skin) == 36, "vertex sizes of the two formats");
+    IDirect3DVertexBuffer9* vb[2] = {};
+    ASSERT_EQ(D3D_OK, device->CreateVertexBuffer(sizeof plain, 0x208, 0x112, D3DPOOL_DEFAULT, &vb[0], nullptr));
+    ASSERT_EQ(D3D_OK, device->CreateVertexBuffer(sizeof skin, 0x208, 0x1116, D3DPOOL_DEFAULT, &vb[1], nullptr));
+    void* data = nullptr;
+    vb[0]->Lock(0, 0, &data, 0);
+    std::memcpy(data, plain, sizeof plain);
+    vb[0]->Unlock();
+    vb[1]->Lock(0, 0, &data, 0);
+    std::memcpy(data, skin, sizeof skin);
+    vb[1]->Unlock();
+    device->BeginScene();
+    device->SetFVF(0x112);
+    device->SetStreamSource(0, vb[0], 0, 32);
+    EXPECT_EQ(D3D_OK, device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2));
+    device->SetFVF(0x1116);
+    device->SetStreamSource(0, vb[1], 0, 36);
+    EXPECT_EQ(D3D_OK, device->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2));
+    device->EndScene();
+    device->SetStreamSource(0, nullptr, 0, 0);
+    vb[0]->Release();
+    vb[1]->Release();
+    window.read();
+    EXPECT_TRUE(near_rgb(window.rgb(column(-25), row(0)), Rgb{0, 255, 0}, 0));
+    EXPECT_TRUE(near_rgb(window.rgb(column(25), row(0)), Rgb{0, 255, 0}, 0));
 }
