@@ -149,6 +149,27 @@ image::Image resample(const image::Image& source, uint32_t width, uint32_t heigh
         return out;
     }
 
+    if (width * 2 == source.width && height * 2 == source.height)
+    {
+        // Exact halving, every mip level of a power-of-two texture: the area weights are all a quarter, so the
+        // sum of four texels, rounded, is the same result as the general path below at a fraction of its cost.
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+            {
+                const uint32_t a = source.at(2 * x, 2 * y), b = source.at(2 * x + 1, 2 * y);
+                const uint32_t c = source.at(2 * x, 2 * y + 1), d = source.at(2 * x + 1, 2 * y + 1);
+                uint32_t texel = 0;
+                for (int shift = 0; shift < 32; shift += 8)
+                {
+                    const uint32_t sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF) +
+                                         ((d >> shift) & 0xFF);
+                    texel |= ((sum + 2) / 4) << shift;
+                }
+                out.at(x, y) = texel;
+            }
+        return out;
+    }
+
     // Separable: rows first into width x source.height, then columns.
     const Sums in = to_floats(source);
     const std::vector<AxisPlan> across = plan_axis(source.width, width);

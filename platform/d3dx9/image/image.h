@@ -47,4 +47,10 @@ bool decode_image(const void* data, size_t size, Image& out, std::string& error)
 // A baseline JPEG of the picture's RGB (alpha dropped), quality 0..100.
 bool encode_jpeg(const Image& picture, int quality, std::vector<uint8_t>& out, std::string& error);
 
+// An 8-bit RGBA PNG of the picture, alpha kept.
+bool encode_png(const Image& picture, std::vector<uint8_t>& out, std::string& error);
+
+// A 24-bit bottom-up bitmap file of the picture's RGB (alpha dropped).
+bool encode_bmp(const Image& picture, std::vector<uint8_t>& out, std::string& error);
+
 } // namespace platform::d3dx9::image

@@ -42,3 +42,37 @@ bool decode_png(const uint8_t* data, size_t size, Image& out, std::string& error
 }
 
 } // namespace platform::d3dx9::image
+
+namespace platform::d3dx9::image
+{
+
+bool encode_png(const Image& picture, std::vector<uint8_t>& out, std::string& error)
+{
+    if (picture.width == 0 || picture.height == 0 || picture.argb.size() < size_t(picture.width) * picture.height)
+    {
+        error = "empty picture";
+        return false;
+    }
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    png.width = picture.width;
+    png.height = picture.height;
+    png.format = PNG_FORMAT_BGRA;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, picture.argb.data(), int(picture.width * 4), nullptr))
+    {
+        error = png.message;
+        return false;
+    }
+    out.resize(size);
+    if (!png_image_write_to_memory(&png, out.data(), &size, 0, picture.argb.data(), int(picture.width * 4), nullptr))
+    {
+        error = png.message;
+        return false;
+    }
+    out.resize(size);
+    return true;
+}
+
+} // namespace platform::d3dx9::image

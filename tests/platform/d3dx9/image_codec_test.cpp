@@ -14,7 +14,9 @@ namespace
 
 using platform::d3dx9::image::decode_image;
 using platform::d3dx9::image::detect_format;
+using platform::d3dx9::image::encode_bmp;
 using platform::d3dx9::image::encode_jpeg;
+using platform::d3dx9::image::encode_png;
 using platform::d3dx9::image::FileFormat;
 using platform::d3dx9::image::Image;
 using d3dx9_test::BmpSpec;
@@ -300,6 +302,23 @@ TEST(ImageCodecs, PngKeepsItsAlpha)
     EXPECT_EQ(opaque.at(0, 0), 0xFFFF0000u);
 }
 
+TEST(ImageCodecs, PngAndBmpEncodersRoundTrip)
+{
+    Image picture = gradient(5, 3); // an odd width gives the bitmap rows padding
+    picture.at(1, 1) = 0x40123456u;
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(encode_png(picture, file, error)) << error;
+    const Image png = decode_ok(file);
+    EXPECT_EQ(png.argb, picture.argb); // lossless, alpha kept
+
+    ASSERT_TRUE(encode_bmp(picture, file, error)) << error;
+    const Image bmp = decode_ok(file);
+    ASSERT_EQ(bmp.argb.size(), picture.argb.size());
+    for (size_t i = 0; i < bmp.argb.size(); ++i)
+        EXPECT_EQ(bmp.argb[i], picture.argb[i] | 0xFF000000u); // alpha dropped
+}
+
 TEST(ImageCodecs, DamagedPngFails)
 {
     std::vector<uint8_t> file = make_png({0xFFFFFFFFu, 0xFF000000u}, 2, 1, false);
@@ -307,6 +326,53 @@ TEST(ImageCodecs, DamagedPngFails)
     Image picture;
     std::string error;
     EXPECT_FALSE(decode_image(file.data(), file.size(), picture, error));
+}
+
+TEST(ImageCodecs, DamagedFilesNeverCrashAndResultsStayConsistent)
+{
+    // Bytes overwritten at random places and files cut short, in every format: each decode either fails with a
+    // reason or gives a picture whose texel count matches its size.
+    BmpSpec bmp;
+    bmp.width = 5;
+    bmp.height = 3;
+    bmp.bit_count = 4;
+    bmp.palette.assign(16, 0x00808080);
+    bmp.pixels.assign(12, 0x12);
+    BmpSpec rle = bmp;
+    rle.compression = 2;
+    rle.pixels = {5, 0x12, 0, 0, 2, 0x34, 0, 0, 0, 3, 0x56, 0x70, 0, 1};
+    std::vector<uint8_t> jpeg, png;
+    std::string error;
+    ASSERT_TRUE(encode_jpeg(gradient(24, 16), 80, jpeg, error));
+    ASSERT_TRUE(encode_png(gradient(9, 7), png, error));
+    const std::vector<std::vector<uint8_t>> originals = {make_bmp(bmp), make_bmp(rle), jpeg, png};
+
+    std::srand(7);
+    int decoded = 0, refused = 0;
+    for (const std::vector<uint8_t>& original : originals)
+        for (int round = 0; round < 300; ++round)
+        {
+            std::vector<uint8_t> file = original;
+            const int changes = 1 + std::rand() % 4;
+            for (int c = 0; c < changes; ++c)
+                file[2 + std::rand() % (file.size() - 2)] = uint8_t(std::rand()); // keep the signature
+            if (round % 3 == 0)
+                file.resize(2 + std::rand() % (file.size() - 2));
+            Image picture;
+            if (decode_image(file.data(), file.size(), picture, error))
+            {
+                ++decoded;
+                ASSERT_EQ(picture.argb.size(), size_t(picture.width) * picture.height);
+                ASSERT_GT(picture.width, 0u);
+            }
+            else
+            {
+                ++refused;
+                ASSERT_FALSE(error.empty());
+            }
+        }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(decoded, 0);
 }
 
 } // namespace

@@ -1,0 +1,246 @@
+// D3DX texture creation, loading and saving: pictures decoded and shaped on the CPU, then written into a device
+// texture level by level.
+#include <d3dx9tex.h>
+
+#include "d3dx9/image/image.h"
+#include "d3dx9/texture_io.h"
+#include "d3dx9/texture_pixels.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+using platform::d3dx9::build_mip_chain;
+using platform::d3dx9::filter_from_d3dx;
+using platform::d3dx9::host_path;
+using platform::d3dx9::kMaxTextureSide;
+using platform::d3dx9::resolve_levels;
+using platform::d3dx9::resolve_side;
+using platform::d3dx9::upload_level;
+namespace image = platform::d3dx9::image;
+
+namespace
+{
+
+bool read_whole_file(const char* path, std::vector<uint8_t>& bytes)
+{
+    if (!path)
+        return false;
+    std::ifstream file(host_path(path), std::ios::binary);
+    if (!file)
+        return false;
+    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return !file.bad();
+}
+
+D3DXIMAGE_FILEFORMAT file_format_of(image::FileFormat format)
+{
+    switch (format)
+    {
+    case image::FileFormat::Jpeg:
+        return D3DXIFF_JPG;
+    case image::FileFormat::Png:
+        return D3DXIFF_PNG;
+    default:
+        return D3DXIFF_BMP;
+    }
+}
+
+// A texture of the given size and level count, its levels filled from level 0 and its mip chain.
+HRESULT make_texture(IDirect3DDevice9* device, const image::Image& level0, UINT levels, DWORD usage, D3DPOOL pool,
+                     DWORD mip_filter, IDirect3DTexture9** out)
+{
+    IDirect3DTexture9* texture = nullptr;
+    HRESULT hr = device->CreateTexture(level0.width, level0.height, levels, usage, D3DFMT_A8R8G8B8, pool, &texture,
+                                       nullptr);
+    if (FAILED(hr) || !texture)
+        return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
+    hr = upload_level(texture, 0, level0);
+    if (SUCCEEDED(hr) && levels > 1)
+    {
+        // The mip filter's D3DX_DEFAULT is the box filter, which is our area filter on halved sizes.
+        const std::vector<image::Image> chain =
+            build_mip_chain(level0, levels, mip_filter == D3DX_DEFAULT ? platform::d3dx9::Filter::Area
+                                                                       : filter_from_d3dx(mip_filter));
+        for (UINT level = 1; level < levels && SUCCEEDED(hr); ++level)
+            hr = upload_level(texture, level, chain[level - 1]);
+    }
+    if (FAILED(hr))
+    {
+        texture->Release();
+        return hr;
+    }
+    *out = texture;
+    return D3D_OK;
+}
+
+HRESULT load_texture(IDirect3DDevice9* device, const void* data, size_t size, UINT width, UINT height, UINT levels,
+                     DWORD usage, D3DPOOL pool, DWORD filter, DWORD mip_filter, D3DCOLOR colour_key,
+                     D3DXIMAGE_INFO* info, IDirect3DTexture9** out)
+{
+    image::Image picture;
+    std::string error;
+    if (!image::decode_image(data, size, picture, error))
+        return D3DXERR_INVALIDDATA;
+    if (info)
+    {
+        info->Width = picture.width;
+        info->Height = picture.height;
+        info->Depth = 1;
+        info->MipLevels = 1;
+        info->Format = picture.has_alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+        info->ResourceType = D3DRTYPE_TEXTURE;
+        info->ImageFileFormat = file_format_of(image::detect_format(data, size));
+    }
+    const UINT w = resolve_side(width, picture.width), h = resolve_side(height, picture.height);
+    if (w == 0 || h == 0 || w > kMaxTextureSide || h > kMaxTextureSide)
+        return D3DERR_INVALIDCALL;
+    // The key is compared with the file's own texels, before any filtering blends them with their neighbours.
+    platform::d3dx9::apply_colour_key(picture, colour_key);
+    const image::Image level0 = resample(picture, w, h, filter_from_d3dx(filter));
+    return make_texture(device, level0, resolve_levels(levels, w, h), usage, pool, mip_filter, out);
+}
+
+} // namespace
+
+HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize, D3DXIMAGE_INFO* pSrcInfo)
+{
+    if (!pSrcData || !pSrcInfo)
+        return D3DERR_INVALIDCALL;
+    image::Image picture;
+    std::string error;
+    if (!image::decode_image(pSrcData, SrcDataSize, picture, error))
+        return D3DXERR_INVALIDDATA;
+    pSrcInfo->Width = picture.width;
+    pSrcInfo->Height = picture.height;
+    pSrcInfo->Depth = 1;
+    pSrcInfo->MipLevels = 1;
+    pSrcInfo->Format = picture.has_alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    pSrcInfo->ResourceType = D3DRTYPE_TEXTURE;
+    pSrcInfo->ImageFileFormat = file_format_of(image::detect_format(pSrcData, SrcDataSize));
+    return D3D_OK;
+}
+
+HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo)
+{
+    std::vector<uint8_t> bytes;
+    if (!pSrcFile || !pSrcInfo)
+        return D3DERR_INVALIDCALL;
+    if (!read_whole_file(pSrcFile, bytes))
+        return D3DXERR_INVALIDDATA;
+    return D3DXGetImageInfoFromFileInMemory(bytes.data(), UINT(bytes.size()), pSrcInfo);
+}
+
+HRESULT WINAPI D3DXCreateTexture(IDirect3DDevice9* pDevice, UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
+                                 D3DFORMAT, D3DPOOL Pool, IDirect3DTexture9** ppTexture)
+{
+    if (ppTexture)
+        *ppTexture = nullptr;
+    if (!pDevice || !ppTexture)
+        return D3DERR_INVALIDCALL;
+    // Exact sizes, no rounding: the atlases compute texel positions from the size they asked for.
+    const UINT w = Width == 0 ? 1 : Width, h = Height == 0 ? 1 : Height;
+    if (w > kMaxTextureSide || h > kMaxTextureSide)
+        return D3DERR_INVALIDCALL;
+    image::Image blank;
+    blank.width = w;
+    blank.height = h;
+    blank.argb.assign(size_t(w) * h, 0);
+    // Every format is made as A8R8G8B8, the only one this layer's textures have.
+    return make_texture(pDevice, blank, resolve_levels(MipLevels, w, h), Usage, Pool, D3DX_FILTER_BOX, ppTexture);
+}
+
+HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
+                                                   UINT Width, UINT Height, UINT MipLevels, DWORD Usage, D3DFORMAT,
+                                                   D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+                                                   D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY*,
+                                                   IDirect3DTexture9** ppTexture)
+{
+    if (ppTexture)
+        *ppTexture = nullptr;
+    if (!pDevice || !pSrcData || !ppTexture || SrcDataSize == 0)
+        return D3DERR_INVALIDCALL;
+    return load_texture(pDevice, pSrcData, SrcDataSize, Width, Height, MipLevels, Usage, Pool, Filter, MipFilter,
+                        ColorKey, pSrcInfo, ppTexture);
+}
+
+HRESULT WINAPI D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, LPCSTR pSrcFile, UINT Width, UINT Height,
+                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                            DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+                                            D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                            IDirect3DTexture9** ppTexture)
+{
+    if (ppTexture)
+        *ppTexture = nullptr;
+    if (!pDevice || !pSrcFile || !ppTexture)
+        return D3DERR_INVALIDCALL;
+    std::vector<uint8_t> bytes;
+    if (!read_whole_file(pSrcFile, bytes) || bytes.empty())
+        return D3DXERR_INVALIDDATA;
+    return D3DXCreateTextureFromFileInMemoryEx(pDevice, bytes.data(), UINT(bytes.size()), Width, Height, MipLevels,
+                                               Usage, Format, Pool, Filter, MipFilter, ColorKey, pSrcInfo, pPalette,
+                                               ppTexture);
+}
+
+HRESULT WINAPI D3DXCreateTextureFromFileA(IDirect3DDevice9* pDevice, LPCSTR pSrcFile, IDirect3DTexture9** ppTexture)
+{
+    return D3DXCreateTextureFromFileExA(pDevice, pSrcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                                        nullptr, ppTexture);
+}
+
+HRESULT WINAPI D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
+                                                 IDirect3DTexture9** ppTexture)
+{
+    return D3DXCreateTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT,
+                                               D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                               D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
+}
+
+HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,
+                                      IDirect3DBaseTexture9* pSrcTexture, const PALETTEENTRY*)
+{
+    if (!pDestFile || !pSrcTexture)
+        return D3DERR_INVALIDCALL;
+    if (DestFormat != D3DXIFF_JPG && DestFormat != D3DXIFF_BMP && DestFormat != D3DXIFF_PNG)
+        return D3DERR_INVALIDCALL;
+    if (pSrcTexture->GetType() != D3DRTYPE_TEXTURE)
+        return D3DERR_INVALIDCALL;
+    auto* texture = static_cast<IDirect3DTexture9*>(pSrcTexture);
+    image::Image picture;
+    HRESULT hr = platform::d3dx9::read_level0(texture, picture);
+    if (FAILED(hr))
+        return hr;
+
+    std::vector<uint8_t> bytes;
+    std::string error;
+    bool encoded = false;
+    switch (DestFormat)
+    {
+    case D3DXIFF_JPG:
+        encoded = image::encode_jpeg(picture, 90, bytes, error);
+        break;
+    case D3DXIFF_PNG:
+        encoded = image::encode_png(picture, bytes, error);
+        break;
+    default:
+        encoded = image::encode_bmp(picture, bytes, error);
+        break;
+    }
+    if (!encoded)
+        return E_FAIL;
+    // Written beside the target and renamed over it, so that a failed write never leaves half a picture.
+    const std::string path = host_path(pDestFile);
+    const std::string temporary = path + ".part";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file)
+        return E_FAIL;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        std::remove(temporary.c_str());
+        return E_FAIL;
+    }
+    return D3D_OK;
+}

@@ -1,0 +1,116 @@
+// Size rules, colour key, resampling and mip chains of the texture loaders.
+#include "d3dx9/texture_pixels.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace platform::d3dx9;
+using platform::d3dx9::image::Image;
+
+Image filled(uint32_t w, uint32_t h, uint32_t texel)
+{
+    Image picture;
+    picture.width = w;
+    picture.height = h;
+    picture.argb.assign(size_t(w) * h, texel);
+    return picture;
+}
+
+TEST(TexturePixels, DefaultSidesRoundUpToPowersOfTwo)
+{
+    struct Case
+    {
+        uint32_t requested, picture, expected;
+    } cases[] = {
+        {kSizeDefault, 1024, 1024}, {kSizeDefault, 1025, 2048}, {kSizeDefault, 800, 1024}, {0, 600, 1024},
+        {kSizeDefault, 1, 1},       {kSizeDefault, 3, 4},       {256, 300, 256},          {100, 7, 100},
+        {kSizeDefaultNonPow2, 300, 300},                          {kSizeFromFile, 77, 77},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(resolve_side(c.requested, c.picture), c.expected) << c.requested << " for " << c.picture;
+}
+
+TEST(TexturePixels, LevelCountsDownToOneByOne)
+{
+    EXPECT_EQ(resolve_levels(kSizeDefault, 1024, 512), 11u);
+    EXPECT_EQ(resolve_levels(0, 256, 256), 9u);
+    EXPECT_EQ(resolve_levels(0, 1, 1), 1u);
+    EXPECT_EQ(resolve_levels(1, 256, 128), 1u);
+    EXPECT_EQ(resolve_levels(20, 4, 4), 3u);
+    EXPECT_EQ(resolve_levels(kSizeFromFile, 64, 64), 1u);
+}
+
+TEST(TexturePixels, ColourKeyTakesOnlyExactMatches)
+{
+    Image picture = filled(4, 1, 0xFF000000u);
+    picture.at(1, 0) = 0xFF010000u; // near-black stays
+    picture.at(2, 0) = 0x7F000000u; // translucent black is not the key either
+    picture.at(3, 0) = 0xFFFFFFFFu;
+    apply_colour_key(picture, 0xFF000000u);
+    EXPECT_EQ(picture.at(0, 0), 0x00000000u);
+    EXPECT_EQ(picture.at(1, 0), 0xFF010000u);
+    EXPECT_EQ(picture.at(2, 0), 0x7F000000u);
+    EXPECT_EQ(picture.at(3, 0), 0xFFFFFFFFu);
+
+    Image untouched = filled(2, 1, 0);
+    apply_colour_key(untouched, 0); // key 0 means no keying
+    EXPECT_EQ(untouched.at(0, 0), 0u);
+}
+
+TEST(TexturePixels, AreaResamplingStretchesThePictureOverTheWholeTexture)
+{
+    // Left half red, right half blue, 3 wide: the middle texel is shared.
+    Image picture = filled(3, 1, 0xFFFF0000u);
+    picture.at(2, 0) = 0xFF0000FFu;
+    picture.at(1, 0) = 0xFF0000FFu;
+    const Image wide = resample(picture, 6, 2, Filter::Area);
+    ASSERT_EQ(wide.argb.size(), 12u);
+    EXPECT_EQ(wide.at(0, 0), 0xFFFF0000u);
+    EXPECT_EQ(wide.at(1, 0), 0xFFFF0000u);
+    EXPECT_EQ(wide.at(5, 1), 0xFF0000FFu);
+
+    // Shrinking averages what each target texel covers.
+    Image stripes = filled(4, 1, 0xFFFFFFFFu);
+    stripes.at(1, 0) = stripes.at(3, 0) = 0xFF000000u;
+    const Image half = resample(stripes, 2, 1, Filter::Area);
+    for (int shift : {0, 8, 16})
+        EXPECT_NEAR(int((half.at(0, 0) >> shift) & 0xFF), 128, 1);
+    EXPECT_EQ(half.at(0, 0) >> 24, 0xFFu);
+
+    // A non-integer ratio keeps a uniform picture uniform (weights sum to one).
+    const Image odd = resample(filled(7, 5, 0x80402010u), 4, 4, Filter::Area);
+    for (uint32_t t : odd.argb)
+        EXPECT_EQ(t, 0x80402010u);
+}
+
+TEST(TexturePixels, PointAndNoneFilters)
+{
+    Image picture = filled(2, 1, 0xFF111111u);
+    picture.at(1, 0) = 0xFF222222u;
+    const Image point = resample(picture, 4, 1, Filter::Point);
+    EXPECT_EQ(point.at(1, 0), 0xFF111111u);
+    EXPECT_EQ(point.at(2, 0), 0xFF222222u);
+
+    const Image none = resample(picture, 4, 1, Filter::None);
+    EXPECT_EQ(none.at(1, 0), 0xFF222222u);
+    EXPECT_EQ(none.at(2, 0), 0u); // outside the picture: transparent
+}
+
+TEST(TexturePixels, MipChainHalvesEachLevelAndAverages)
+{
+    Image level0 = filled(8, 2, 0xFF000000u);
+    for (uint32_t x = 0; x < 8; x += 2)
+        level0.at(x, 0) = level0.at(x, 1) = 0xFFFFFFFFu;
+    const std::vector<Image> chain = build_mip_chain(level0, resolve_levels(0, 8, 2), Filter::Area);
+    ASSERT_EQ(chain.size(), 3u);
+    EXPECT_EQ(chain[0].width, 4u);
+    EXPECT_EQ(chain[0].height, 1u);
+    EXPECT_EQ(chain[1].width, 2u);
+    EXPECT_EQ(chain[2].width, 1u);
+    EXPECT_EQ(chain[2].height, 1u);
+    EXPECT_NEAR(int(chain[2].at(0, 0) & 0xFF), 128, 1);
+}
+
+} // namespace
