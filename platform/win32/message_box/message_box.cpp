@@ -104,6 +104,13 @@ int run_dialog(const char* text, const char* caption, UINT type)
     // The full-screen window would otherwise hide the box.
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    // Take the keyboard once shown: without a window manager nobody else gives the box the focus, and the
+    // keyboard may still belong to a window that has gone (Enter must answer the box).
+    g_signal_connect(dialog, "map-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) -> gboolean {
+                         gtk_window_present_with_time(GTK_WINDOW(w), GDK_CURRENT_TIME);
+                         return FALSE;
+                     }),
+                     nullptr);
     int response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     while (gtk_events_pending())
