@@ -9,6 +9,7 @@
 
 #include <d3d9.h>
 #include <d3dx9.h>
+#include <tokamak.h>
 #include <vector>
 #include <windows.h>
 
@@ -151,6 +152,34 @@ class zmvoDesktop
     {
         return m_iTitleCellHeight;
     }
+
+    // Drawing (zmvoDesktopRender.cpp): the floor, then every icon in play and every title at its body's pose.
+    // "Display Physics" turns the floor into a wire frame; "Emissive" makes icons and titles glow. Leaves
+    // counter-clockwise culling, solid fill and the alpha test off for the rest of the frame.
+    void Render(bool bWireframe, float fEmissive);
+    void RenderFloor();
+    void RenderIcons();
+    void RenderTitles();
+    // Write the quad buffer for the atlas cursor's cell (and, for a title, the item's size), then move on a cell.
+    void SetIconTextureCoordinates(DesktopItem* pItem);
+    void SetTitleTextureCoordinates(DesktopItem* pItem);
+    void AdvanceAtlasCursor();
+    // The atlas cursor back to cell 0, as each pass begins.
+    void ResetAtlasCursor()
+    {
+        m_fCursorU = 0.0f;
+        m_fCursorV = 0.0f;
+    }
+    float GetCursorU() const
+    {
+        return m_fCursorU;
+    }
+    float GetCursorV() const
+    {
+        return m_fCursorV;
+    }
+    // The world matrix that puts a quad at a body's pose (physics positions scaled to world units).
+    static void GetBodyWorldMatrix(D3DXMATRIX* pOut, neRigidBody* pBody);
 
   private:
     IDirect3DDevice9* m_pDevice;            // given to Init; not owned

@@ -1,6 +1,7 @@
 #include "engine/zmvoEngine.h"
 
 #include "desktop/zmvoDesktop.h"
+#include "desktop/zmvoPhysicsIconWrapper.h"
 
 #include "shell/zmvoLog.h"
 #include "shell/zmvoScreenMetrics.h"
@@ -19,7 +20,7 @@ const char kWindowTitle[] = "Zib'n Mavo window";
 
 zmvoEngine::zmvoEngine()
     : m_fAmbientLevel(1.0f), m_fAmbientStep(0.0016f), m_hWnd(NULL), m_hInstance(NULL), m_bStop(false), m_pD3D(NULL),
-      m_pDevice(NULL)
+      m_pDevice(NULL), m_pSimulator(NULL), m_pGroundAndWalls()
 {
 }
 
@@ -268,8 +269,13 @@ int zmvoEngine::DoInit()
     if (!swDesktop->Init(m_pDevice, iDesktopDetail, bDemoOn))
         return 0;
 
-    // TODO: the herd, lamps, physics world, Mavo, vehicle list, credits and camera path are built here, in that
-    // order, as their subsystems arrive.
+    // TODO: the herd and the lamps are built here as their subsystems arrive.
+
+    zmvoLog::Trace("-> Calling TokamakInit()...");
+    TokamakInit();
+    zmvoLog::Trace("<- TokamakInit() done.");
+
+    // TODO: Mavo, vehicle list, credits and camera path are built here, in that order, as their subsystems arrive.
 
     zmvoLog::Trace("DoInit() <- Initialization done.");
     return 1;
@@ -322,15 +328,25 @@ int zmvoEngine::DoFrame()
     m_pDevice->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     m_pDevice->SetRenderState(D3DRS_AMBIENT, AdvanceAmbient(swSettings->GetAlternate(), swSettings->GetAmbient()));
 
-    // TODO: the herd, lights, Mavo, physics world and camera updates go here, with the camera's view.
+    // TODO: the herd, lights and Mavo updates go here.
+
+    // A fixed step of simulated time per frame, whatever the frame took.
+    if (m_pSimulator != NULL)
+        m_pSimulator->Advance(0.033f, 1, NULL);
+
+    // TODO: the camera update and its view go here.
 
     m_fElapsedTime = zmvoFrameTimer::ElapsedTimeFor(dwFrameTime);
+    swPhysicsIconWrapper->cleanupFallenIcons();
     m_FrameTimer.Accumulate(dwFrameTime);
 
     if (SUCCEEDED(m_pDevice->BeginScene()))
     {
-        // TODO: the desktop, herd, lamps, Mavo, physics view, credits and the frame-time text are drawn here
-        // as their subsystems arrive.
+        swDesktop->Render(swSettings->GetDisplayPhysics(), swSettings->GetEmissive());
+        // TODO: the herd, lamps and Mavo are drawn here as their subsystems arrive.
+        if (swSettings->GetDisplayPhysics())
+            RenderPhysicsDebug();
+        // TODO: the credits and the frame-time text are drawn here as their subsystems arrive.
         m_pDevice->EndScene();
     }
     m_pDevice->SetTexture(0, NULL);
@@ -341,6 +357,16 @@ int zmvoEngine::DoFrame()
 void zmvoEngine::DoShutdown()
 {
     zmvoLog::Trace("DoShutdown() -> Shutting down...");
+    // The fixed bodies go now; the simulator, with the icon and title bodies, goes with the icon wrapper at exit.
+    if (m_pSimulator != NULL)
+    {
+        for (neAnimatedBody*& pBody : m_pGroundAndWalls)
+        {
+            m_pSimulator->FreeAnimatedBody(pBody);
+            pBody = NULL;
+        }
+        m_pSimulator = NULL;
+    }
     if (m_pDevice != NULL)
     {
         m_pDevice->Release();
