@@ -5,6 +5,7 @@
 #include "d3dx9/image/image.h"
 #include "d3dx9/texture_io.h"
 #include "d3dx9/texture_pixels.h"
+#include "win32/path.h"
 
 #include <cstdio>
 #include <fstream>
@@ -12,7 +13,7 @@
 
 using platform::d3dx9::build_mip_chain;
 using platform::d3dx9::filter_from_d3dx;
-using platform::d3dx9::host_path;
+using platform::win32::native_path;
 using platform::d3dx9::kMaxTextureSide;
 using platform::d3dx9::resolve_levels;
 using platform::d3dx9::resolve_side;
@@ -26,7 +27,7 @@ bool read_whole_file(const char* path, std::vector<uint8_t>& bytes)
 {
     if (!path)
         return false;
-    std::ifstream file(host_path(path), std::ios::binary);
+    std::ifstream file(native_path(path), std::ios::binary);
     if (!file)
         return false;
     bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
@@ -230,7 +231,7 @@ HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT Des
     if (!encoded)
         return E_FAIL;
     // Written beside the target and renamed over it, so that a failed write never leaves half a picture.
-    const std::string path = host_path(pDestFile);
+    const std::string path = native_path(pDestFile);
     const std::string temporary = path + ".part";
     FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file)

@@ -45,13 +45,4 @@ HRESULT read_level0(IDirect3DTexture9* texture, image::Image& picture)
     return locked.pBits ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-std::string host_path(const char* path)
-{
-    std::string out(path ? path : "");
-    for (char& c : out)
-        if (c == '\\')
-            c = '/';
-    return out;
-}
-
 } // namespace platform::d3dx9

@@ -20,7 +20,4 @@ HRESULT upload_level(IDirect3DTexture9* texture, UINT level, const image::Image&
 // Reads level 0 back as a picture.
 HRESULT read_level0(IDirect3DTexture9* texture, image::Image& picture);
 
-// A POSIX path from one written with '\' or '/' separators.
-std::string host_path(const char* path);
-
 } // namespace platform::d3dx9

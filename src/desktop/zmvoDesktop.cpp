@@ -2,11 +2,11 @@
 // of icons and titles into their atlas cells.
 #include "desktop/zmvoDesktop.h"
 
-#include <cstdlib>
-#include <cstring>
-
 #include "shell/zmvoLog.h"
 #include "shell/zmvoScreenMetrics.h"
+
+#include <cstdlib>
+#include <cstring>
 
 zmvoHolder<zmvoDesktop> swDesktop(new zmvoDesktop);
 
@@ -58,8 +58,8 @@ int HandleValue(HANDLE hHandle)
 zmvoDesktop::zmvoDesktop()
     : m_pDevice(nullptr), m_pIconTexture(nullptr), m_pTitleTexture(nullptr), m_pWallpaperTexture(nullptr),
       m_pQuadBuffer(nullptr), m_pFloorBuffer(nullptr), m_iFloorVertexCount(0), m_fFloorWidth(0.0f),
-      m_fFloorHeight(0.0f), m_fCursorU(0.0f), m_fCursorV(0.0f), NbCol(0), m_iTitleCellWidth(0),
-      m_iTitleCellHeight(0), m_dwBackgroundColor(0), m_iIconCell(0), m_iTitleCell(0)
+      m_fFloorHeight(0.0f), m_fCursorU(0.0f), m_fCursorV(0.0f), NbCol(0), m_iTitleCellWidth(0), m_iTitleCellHeight(0),
+      m_dwBackgroundColor(0), m_iIconCell(0), m_iTitleCell(0)
 {
     std::memset(&m_mtrlFloor, 0, sizeof(m_mtrlFloor));
     m_mtrlFloor.Ambient.r = m_mtrlFloor.Ambient.g = m_mtrlFloor.Ambient.b = m_mtrlFloor.Ambient.a = 1.0f;
@@ -130,8 +130,7 @@ int zmvoDesktop::GetDesktopItems()
 
     DWORD dwProcessId = 0;
     GetWindowThreadProcessId(hListView, &dwProcessId);
-    HANDLE hProcess = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_WRITE | PROCESS_VM_READ |
-                                      PROCESS_VM_OPERATION,
+    HANDLE hProcess = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_WRITE | PROCESS_VM_READ | PROCESS_VM_OPERATION,
                                   FALSE, dwProcessId);
     if (hProcess == nullptr)
     {
@@ -176,7 +175,9 @@ int zmvoDesktop::GetDesktopItems()
 
             DesktopItem item;
             std::memset(&item, 0, sizeof(item));
-            std::strncpy(item.title, szText, sizeof(item.title) - 1);
+            // A longer title is cut to the record's size; the rest of the record is already zero.
+            const size_t uTitleLength = strnlen(szText, sizeof(item.title) - 1);
+            std::memcpy(item.title, szText, uTitleLength);
             item.x = static_cast<float>(pt.x) - (fW - fS) * 0.5f;
             item.z = (fH - fS) * 0.5f - static_cast<float>(pt.y);
             item.rect = rc;
@@ -184,8 +185,7 @@ int zmvoDesktop::GetDesktopItems()
         }
     }
     else
-        zmvoLog::Trace("ERROR - GetDesktopItems - could not allocate the exchange buffers (error %u)",
-                       GetLastError());
+        zmvoLog::Trace("ERROR - GetDesktopItems - could not allocate the exchange buffers (error %u)", GetLastError());
 
     for (void* pBuffer : {pRemoteItem, pRemoteText, pRemotePoint, pRemoteRect})
         if (pBuffer != nullptr)
@@ -277,8 +277,8 @@ int zmvoDesktop::GetDesktopWallpaper(WallPaperInfo& wpInfo)
     }
     else if (wpInfo.noBitmap == 0)
     {
-        HANDLE hFile = CreateFileA(wpInfo.strBitmap, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                   nullptr);
+        HANDLE hFile =
+            CreateFileA(wpInfo.strBitmap, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (hFile == INVALID_HANDLE_VALUE)
             return 0;
         unsigned char fileHeader[14];

@@ -3,15 +3,15 @@
 // layout and the drawing of icons and titles into their cells; zmvoDesktopFloor.cpp the quad buffer and the floor.
 #pragma once
 
-#include <d3d9.h>
-#include <d3dx9.h>
-#include <windows.h>
-
-#include <vector>
-
 #include "desktop/DesktopItem.h"
 #include "desktop/WallPaperInfo.h"
 #include "shell/zmvoHolder.h"
+
+#include <d3d9.h>
+#include <d3dx9.h>
+#include <tokamak.h>
+#include <vector>
+#include <windows.h>
 
 class zmvoDesktop
 {
@@ -153,25 +153,53 @@ class zmvoDesktop
         return m_iTitleCellHeight;
     }
 
+    // Drawing (zmvoDesktopRender.cpp): the floor, then every icon in play and every title at its body's pose.
+    // "Display Physics" turns the floor into a wire frame; "Emissive" makes icons and titles glow. Leaves
+    // counter-clockwise culling, solid fill and the alpha test off for the rest of the frame.
+    void Render(bool bWireframe, float fEmissive);
+    void RenderFloor();
+    void RenderIcons();
+    void RenderTitles();
+    // Write the quad buffer for the atlas cursor's cell (and, for a title, the item's size), then move on a cell.
+    void SetIconTextureCoordinates(DesktopItem* pItem);
+    void SetTitleTextureCoordinates(DesktopItem* pItem);
+    void AdvanceAtlasCursor();
+    // The atlas cursor back to cell 0, as each pass begins.
+    void ResetAtlasCursor()
+    {
+        m_fCursorU = 0.0f;
+        m_fCursorV = 0.0f;
+    }
+    float GetCursorU() const
+    {
+        return m_fCursorU;
+    }
+    float GetCursorV() const
+    {
+        return m_fCursorV;
+    }
+    // The world matrix that puts a quad at a body's pose (physics positions scaled to world units).
+    static void GetBodyWorldMatrix(D3DXMATRIX* pOut, neRigidBody* pBody);
+
   private:
-    IDirect3DDevice9* m_pDevice;              // given to Init; not owned
-    IDirect3DTexture9* m_pIconTexture;        // icon atlas; owned
-    IDirect3DTexture9* m_pTitleTexture;       // title atlas; owned
-    IDirect3DTexture9* m_pWallpaperTexture;   // empty without a wallpaper; owned
-    IDirect3DVertexBuffer9* m_pQuadBuffer;    // the eight-vertex icon and title quads; owned
-    IDirect3DVertexBuffer9* m_pFloorBuffer;   // the floor grid; owned
+    IDirect3DDevice9* m_pDevice;            // given to Init; not owned
+    IDirect3DTexture9* m_pIconTexture;      // icon atlas; owned
+    IDirect3DTexture9* m_pTitleTexture;     // title atlas; owned
+    IDirect3DTexture9* m_pWallpaperTexture; // empty without a wallpaper; owned
+    IDirect3DVertexBuffer9* m_pQuadBuffer;  // the eight-vertex icon and title quads; owned
+    IDirect3DVertexBuffer9* m_pFloorBuffer; // the floor grid; owned
     int m_iFloorVertexCount;
     float m_fFloorWidth, m_fFloorHeight;
     float m_fCursorU, m_fCursorV;
     int NbCol;
     int m_iTitleCellWidth, m_iTitleCellHeight;
     D3DMATERIAL9 m_mtrlFloor;
-    D3DCOLOR m_dwBackgroundColor;             // 0xFFRRGGBB
-    float m_fTransparentColor[4];             // background red, green, blue, 255; then the colour key
+    D3DCOLOR m_dwBackgroundColor; // 0xFFRRGGBB
+    float m_fTransparentColor[4]; // background red, green, blue, 255; then the colour key
     WallPaperInfo m_wpWallPaperInfo;
     std::vector<DesktopItem> m_vItems;
-    int m_iIconCell;                          // the icon atlas's fill position
-    int m_iTitleCell;                         // the title atlas's fill position
+    int m_iIconCell;  // the icon atlas's fill position
+    int m_iTitleCell; // the title atlas's fill position
 };
 
 extern zmvoHolder<zmvoDesktop> swDesktop;

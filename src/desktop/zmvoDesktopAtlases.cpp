@@ -1,11 +1,10 @@
 // zmvoDesktop, the atlas half: the colour key, the layout of the icon and title atlases, and the drawing of each
 // icon and title into its cell with the graphics device interface.
 #include "desktop/zmvoDesktop.h"
-
-#include <cstring>
-
 #include "shell/zmvoLog.h"
 #include "shell/zmvoScreenMetrics.h"
+
+#include <cstring>
 
 namespace
 {
@@ -383,11 +382,10 @@ int zmvoDesktop::BuildTitleTexture()
     zmvoLog::Trace("NbCol = %d - iTextureWidth=%d, iTextureHeight=%d", NbCol, iTextureWidth, iTextureHeight);
     zmvoLog::Trace("BuildTitleTexture - Creating (%dx%d) texture.", iTextureWidth, iTextureHeight);
     if (iTextureWidth <= 0 || iTextureHeight <= 0 ||
-        FAILED(D3DXCreateTexture(m_pDevice, static_cast<UINT>(iTextureWidth), static_cast<UINT>(iTextureHeight), 1,
-                                 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_pTitleTexture)))
+        FAILED(D3DXCreateTexture(m_pDevice, static_cast<UINT>(iTextureWidth), static_cast<UINT>(iTextureHeight), 1, 0,
+                                 D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &m_pTitleTexture)))
     {
-        zmvoLog::Trace("ERROR - BuildTitleTexture - D3DXCreateTexture(%dx%d) failed!", iTextureWidth,
-                       iTextureHeight);
+        zmvoLog::Trace("ERROR - BuildTitleTexture - D3DXCreateTexture(%dx%d) failed!", iTextureWidth, iTextureHeight);
         m_pTitleTexture = nullptr;
         return 0;
     }

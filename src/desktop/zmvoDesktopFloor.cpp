@@ -1,12 +1,11 @@
 // zmvoDesktop, the floor half: the shared icon and title quads, the floor grid that carries the wallpaper, and the
 // look-up of an item's place by its identifier.
 #include "desktop/zmvoDesktop.h"
+#include "shell/zmvoLog.h"
+#include "shell/zmvoScreenMetrics.h"
 
 #include <cstdlib>
 #include <cstring>
-
-#include "shell/zmvoLog.h"
-#include "shell/zmvoScreenMetrics.h"
 
 namespace
 {
@@ -21,9 +20,9 @@ int zmvoDesktop::Init(IDirect3DDevice9* pDevice, int iDesktopDetail, bool bDemo)
         zmvoLog::Trace("Calling D3DXCreateTextureFromFileEx(%s)...", m_wpWallPaperInfo.strBitmap);
         // Opaque black of the picture becomes transparent black, so the background colour does not show there.
         if (FAILED(D3DXCreateTextureFromFileExA(pDevice, m_wpWallPaperInfo.strBitmap, D3DX_DEFAULT, D3DX_DEFAULT,
-                                                D3DX_DEFAULT, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                                D3DX_FILTER_TRIANGLE, D3DX_FILTER_TRIANGLE, 0xFF000000, nullptr,
-                                                nullptr, &m_pWallpaperTexture)))
+                                                D3DX_DEFAULT, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
+                                                D3DX_FILTER_TRIANGLE, 0xFF000000, nullptr, nullptr,
+                                                &m_pWallpaperTexture)))
         {
             zmvoLog::Trace("ERROR - D3DXCreateTextureFromFileEx failed !");
             m_pWallpaperTexture = nullptr;
@@ -82,8 +81,8 @@ int zmvoDesktop::Init(IDirect3DDevice9* pDevice, int iDesktopDetail, bool bDemo)
     FloorGridSize(iDesktopDetail, iColumns, iRows);
     FloorVertex* pVertices = BuildFloorGrid(iColumns, iRows, m_iFloorVertexCount);
     void* pData = nullptr;
-    bool bFloor = SUCCEEDED(pDevice->CreateVertexBuffer(static_cast<UINT>(m_iFloorVertexCount) * sizeof(FloorVertex),
-                                                        0, kFvf, D3DPOOL_MANAGED, &m_pFloorBuffer, nullptr));
+    bool bFloor = SUCCEEDED(pDevice->CreateVertexBuffer(static_cast<UINT>(m_iFloorVertexCount) * sizeof(FloorVertex), 0,
+                                                        kFvf, D3DPOOL_MANAGED, &m_pFloorBuffer, nullptr));
     if (bFloor && SUCCEEDED(m_pFloorBuffer->Lock(0, 0, &pData, 0)) && pData != nullptr)
     {
         std::memcpy(pData, pVertices, static_cast<size_t>(m_iFloorVertexCount) * sizeof(FloorVertex));
@@ -103,8 +102,8 @@ int zmvoDesktop::Init(IDirect3DDevice9* pDevice, int iDesktopDetail, bool bDemo)
 
 void zmvoDesktop::CreateQuadBuffer()
 {
-    if (FAILED(m_pDevice->CreateVertexBuffer(8 * sizeof(FloorVertex), 0, kFvf, D3DPOOL_DEFAULT, &m_pQuadBuffer,
-                                             nullptr)))
+    if (FAILED(
+            m_pDevice->CreateVertexBuffer(8 * sizeof(FloorVertex), 0, kFvf, D3DPOOL_DEFAULT, &m_pQuadBuffer, nullptr)))
     {
         zmvoLog::Trace("ERROR - CreateQuadBuffer - CreateVertexBuffer failed !");
         m_pQuadBuffer = nullptr;
@@ -116,8 +115,8 @@ void zmvoDesktop::CreateQuadBuffer()
     const float s = static_cast<float>(m_iIconResolution) * 0.5f;
     // Icon quad at the icon's size, title quad of unit size (the drawing scales it); the normal of each vertex
     // is (v, u, 0) of its texture coordinates.
-    const float corners[8][4] = {{-s, s, 0, 0},  {s, s, 1, 0},  {-s, -s, 0, 1},  {s, -s, 1, 1},
-                                 {-1, 1, 0, 0},  {1, 1, 1, 0},  {-1, -1, 0, 1},  {1, -1, 1, 1}};
+    const float corners[8][4] = {{-s, s, 0, 0}, {s, s, 1, 0}, {-s, -s, 0, 1}, {s, -s, 1, 1},
+                                 {-1, 1, 0, 0}, {1, 1, 1, 0}, {-1, -1, 0, 1}, {1, -1, 1, 1}};
     FloorVertex* pVertices = static_cast<FloorVertex*>(pData);
     for (int i = 0; i < 8; i++)
     {

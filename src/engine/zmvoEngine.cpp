@@ -1,6 +1,7 @@
 #include "engine/zmvoEngine.h"
 
 #include "desktop/zmvoDesktop.h"
+#include "desktop/zmvoPhysicsIconWrapper.h"
 
 #include "shell/zmvoLog.h"
 #include "shell/zmvoScreenMetrics.h"
@@ -19,10 +20,8 @@ const char kWindowTitle[] = "Zib'n Mavo window";
 
 zmvoEngine::zmvoEngine()
     : m_fAmbientLevel(1.0f), m_fAmbientStep(0.0016f), m_hWnd(NULL), m_hInstance(NULL), m_bStop(false), m_pD3D(NULL),
-      m_pDevice(NULL), m_pFont(NULL), m_pSimulator(NULL)
+      m_pDevice(NULL), m_pFont(NULL), m_pSimulator(NULL), m_pGroundAndWalls()
 {
-    for (int i = 0; i < 5; ++i)
-        m_pGroundAndWalls[i] = NULL;
 }
 
 zmvoEngine::~zmvoEngine()
@@ -278,8 +277,13 @@ int zmvoEngine::DoInit()
     // TODO: the herd is built here, before the lamps, once it exists.
 
     swSettings->SetLightsNumber(ClampLightsNumber(swSettings->GetLightsNumber()));
-    // TODO: the lamps (that many, with spot lights), the physics world, Mavo, the vehicle list, the credits and
-    // the camera path follow here, in that order, as their subsystems arrive.
+    // TODO: the lamps (that many, with spot lights) are built here once the light manager exists.
+
+    zmvoLog::Trace("-> Calling TokamakInit()...");
+    TokamakInit();
+    zmvoLog::Trace("<- TokamakInit() done.");
+
+    // TODO: Mavo, vehicle list, credits and camera path are built here, in that order, as their subsystems arrive.
 
     zmvoLog::Trace("DoInit() <- Initialization done.");
     return 1;
@@ -339,21 +343,25 @@ int zmvoEngine::DoFrame()
     m_pDevice->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     m_pDevice->SetRenderState(D3DRS_AMBIENT, AdvanceAmbient(swSettings->GetAlternate(), swSettings->GetAmbient()));
 
-    // TODO: the herd, lights and Mavo updates go here, before the physics step.
+    // TODO: the herd, lights and Mavo updates go here.
 
-    // A fixed step of simulated time per frame, whatever the frame's time.
+    // A fixed step of simulated time per frame, whatever the frame took.
     if (m_pSimulator != NULL)
         m_pSimulator->Advance(0.033f, 1, NULL);
 
     // TODO: the camera update and its view go here.
 
     m_fElapsedTime = zmvoFrameTimer::ElapsedTimeFor(dwFrameTime);
+    swPhysicsIconWrapper->cleanupFallenIcons();
     m_FrameTimer.Accumulate(dwFrameTime);
 
     if (SUCCEEDED(m_pDevice->BeginScene()))
     {
-        // TODO: the desktop, herd, lamps, Mavo, physics view and credits are drawn here, before the text, as
-        // their subsystems arrive.
+        swDesktop->Render(swSettings->GetDisplayPhysics(), swSettings->GetEmissive());
+        // TODO: the herd, lamps and Mavo are drawn here as their subsystems arrive.
+        if (swSettings->GetDisplayPhysics())
+            RenderPhysicsDebug();
+        // TODO: the credits are drawn here (full screen only) once they exist.
         if (swSettings->GetFPS())
         {
             char szText[64];
@@ -371,15 +379,13 @@ int zmvoEngine::DoFrame()
 void zmvoEngine::DoShutdown()
 {
     zmvoLog::Trace("DoShutdown() -> Shutting down...");
-    // TODO: the herd is deleted here once it exists.
-    // The simulator itself and the icon bodies stay: their wrapper frees them at exit.
+    // The fixed bodies go now; the simulator, with the icon and title bodies, goes with the icon wrapper at exit.
     if (m_pSimulator != NULL)
     {
-        for (int i = 0; i < 5; ++i)
+        for (neAnimatedBody*& pBody : m_pGroundAndWalls)
         {
-            if (m_pGroundAndWalls[i] != NULL)
-                m_pSimulator->FreeAnimatedBody(m_pGroundAndWalls[i]);
-            m_pGroundAndWalls[i] = NULL;
+            m_pSimulator->FreeAnimatedBody(pBody);
+            pBody = NULL;
         }
         m_pSimulator = NULL;
     }

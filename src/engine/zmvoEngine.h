@@ -6,9 +6,14 @@
 #include <d3dx9.h>
 #include <tokamak.h>
 
+#include <vector>
+
 #include "engine/zmvoFrameTimer.h"
 #include "shell/zmvoHolder.h"
 #include "shell/zmvoRelaxed.h"
+
+struct DesktopItem;
+class zmvoPhysicsIconWrapper;
 
 class zmvoEngine
 {
@@ -46,6 +51,18 @@ class zmvoEngine
     // "Ambient" (iAmbient, percent) settings; returns the ambient colour to set, an opaque grey.
     DWORD AdvanceAmbient(int iAlternate, int iAmbient);
 
+    // The desktop's physics world (zmvoEnginePhysics.cpp): sizes and creates the simulator, gives every item its
+    // identifier and an icon and a title body dropping from above, then adds the fixed bodies.
+    void TokamakInit();
+    // The same over the given wrapper and items; the one above hands it the program's own.
+    void TokamakInit(zmvoPhysicsIconWrapper& wrapper, std::vector<DesktopItem>& vItems);
+    // The ground under the screen rectangle and four further fixed boxes, none of which closes an edge.
+    void CreateGroundAndWalls();
+    // Every icon and title body in play as a see-through wire box.
+    void RenderPhysicsDebug();
+    // The simulator's size record for n desktop items: room for every pair of their 2n bodies and the fixed five.
+    static neSimulatorSizeInfo DesktopSizeInfo(size_t n);
+
     float m_fAmbientLevel;     // the day/night level of the ambient light
     float m_fAmbientStep;      // the level's change per frame; its sign flips at each turn
     HWND m_hWnd;               // the render window; empty until it exists
@@ -54,9 +71,9 @@ class zmvoEngine
     IDirect3D9* m_pD3D;        // the Direct3D object; empty until start-up makes it, emptied at shut-down
     IDirect3DDevice9* m_pDevice; // the device; empty until start-up makes it, emptied at shut-down
     ID3DXFont* m_pFont;          // the frame-time text's font; empty until start-up makes it, emptied at shut-down
-    neSimulator* m_pSimulator;   // the physics simulator; empty until the physics world is built
-    neAllocatorDefault m_Allocator;        // the physics kit's allocator
-    neAnimatedBody* m_pGroundAndWalls[5]; // the fixed bodies of the physics world; empty until it is built
+    neSimulator* m_pSimulator;   // the physics world; the icon wrapper owns it, shut-down only forgets it
+    neAllocatorDefault m_Allocator;
+    neAnimatedBody* m_pGroundAndWalls[5]; // the fixed bodies, the ground first; freed at shut-down
 
   private:
     zmvoFrameTimer m_FrameTimer; // the frame's clock, started by the first frame

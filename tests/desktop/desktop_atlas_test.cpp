@@ -1,7 +1,6 @@
 // The GDI half of the atlases: the colour key at each display depth, the layout, icons composed on the key and
 // titles drawn and shortened to fit their cell, read back as real pixels.
 #include "desktop/support/fixture_desktop.h"
-
 #include "desktop/zmvoDesktop.h"
 #include "shell/zmvoScreenMetrics.h"
 #include "win32/icons/icon_table.h"
@@ -56,8 +55,8 @@ uint32_t pixel(HBITMAP bitmap, int x, int y)
 
 TEST_F(DesktopAtlas, ColumnsCoverEveryItem)
 {
-    const std::pair<size_t, int> cases[] = {{0, 1},  {1, 1},  {2, 2},    {4, 2},    {5, 3},
-                                            {9, 3},  {10, 4}, {122, 12}, {144, 12}, {145, 13}};
+    const std::pair<size_t, int> cases[] = {{0, 1}, {1, 1},  {2, 2},    {4, 2},    {5, 3},
+                                            {9, 3}, {10, 4}, {122, 12}, {144, 12}, {145, 13}};
     for (const auto& c : cases)
         EXPECT_EQ(zmvoDesktop::ComputeNbCol(c.first), c.second) << c.first;
 }
@@ -66,8 +65,8 @@ TEST_F(DesktopAtlas, TitleCellIsTheLargestBoundsMadeEven)
 {
     zmvoDesktop desktop;
     DesktopItem a{}, b{};
-    a.rect = {10, 10, 85, 60};   // 75 x 50
-    b.rect = {0, 0, 60, 70};     // 60 x 70
+    a.rect = {10, 10, 85, 60}; // 75 x 50
+    b.rect = {0, 0, 60, 70};   // 60 x 70
     desktop.GetItems() = {a, b};
     desktop.ComputeTitleCellSize();
     EXPECT_EQ(desktop.GetTitleCellWidth(), 76);
@@ -153,8 +152,8 @@ TEST_F(DesktopAtlas, TooTallTitlesAreCutAtTheirLastBlankUntilTheyFit)
         }
         // The kept size is the size of the text as drawn in the cell.
         RECT m = cell;
-        DrawTextA(dc, text, int(std::strlen(text)), &m, DT_CENTER | DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX |
-                                                           DT_END_ELLIPSIS);
+        DrawTextA(dc, text, int(std::strlen(text)), &m,
+                  DT_CENTER | DT_WORDBREAK | DT_CALCRECT | DT_NOPREFIX | DT_END_ELLIPSIS);
         EXPECT_EQ(item.titleWidth, m.right - m.left) << c.title;
         EXPECT_EQ(item.titleHeight, m.bottom - m.top) << c.title;
     }
@@ -206,7 +205,7 @@ TEST_F(DesktopAtlas, TitlesAreWhiteOnTheKeyFromTheTopOfTheirCell)
             }
         }
     EXPECT_GT(white, 10);
-    EXPECT_LT(top_ink, drawn.titleHeight / 2); // drawn from the top of the cell, upright
+    EXPECT_LT(top_ink, drawn.titleHeight / 2);                     // drawn from the top of the cell, upright
     EXPECT_NEAR((left_ink + right_ink) / 2.0, (w - 1) / 2.0, 3.0); // centred
     EXPECT_EQ(dib_pixel(title, 0, h - 1), key);
     DeleteObject(title);

@@ -1,7 +1,6 @@
 // Desktop capture and icon sources over fixture desktops, through the real layer (registry, folders, list view,
 // icon theme).
 #include "desktop/support/fixture_desktop.h"
-
 #include "desktop/zmvoDesktop.h"
 #include "shell/zmvoScreenMetrics.h"
 
@@ -95,14 +94,14 @@ TEST_F(DesktopCapture, SourcesGiveIconsAndFilesAndItemsWithoutIconsGo)
     zmvoDesktop desktop;
     desktop.GetDesktopItems();
     // The list view shows the shortcut named like the shell object as an item of its own.
-    EXPECT_EQ(titles(desktop), (std::vector<std::string>{"My Computer", "My Network Places", "Recycle Bin",
-                                                         "Internet Explorer", "notes.txt", "Recycle Bin", "Twin",
-                                                         "Twin"}));
+    EXPECT_EQ(titles(desktop),
+              (std::vector<std::string>{"My Computer", "My Network Places", "Recycle Bin", "Internet Explorer",
+                                        "notes.txt", "Recycle Bin", "Twin", "Twin"}));
     desktop.ListSpecialIcons();
     std::vector<DesktopItem>& items = desktop.GetItems();
     EXPECT_STREQ(items[0].filename, "computer");
     EXPECT_NE(items[0].icon, nullptr);
-    EXPECT_EQ(items[1].icon, nullptr); // a default icon without a comma gives nothing
+    EXPECT_EQ(items[1].icon, nullptr);           // a default icon without a comma gives nothing
     EXPECT_STREQ(items[3].filename, "computer"); // through the merged classes view, negative index passed on
     HICON shell_bin_icon = items[2].icon;
     EXPECT_NE(shell_bin_icon, nullptr);
@@ -118,8 +117,8 @@ TEST_F(DesktopCapture, SourcesGiveIconsAndFilesAndItemsWithoutIconsGo)
     EXPECT_EQ(items[7].icon, nullptr);
 
     EXPECT_EQ(desktop.RemoveItemsWithoutIcon(), 1);
-    EXPECT_EQ(titles(desktop), (std::vector<std::string>{"My Computer", "Recycle Bin", "Internet Explorer",
-                                                         "notes.txt", "Twin"}));
+    EXPECT_EQ(titles(desktop),
+              (std::vector<std::string>{"My Computer", "Recycle Bin", "Internet Explorer", "notes.txt", "Twin"}));
     for (const DesktopItem& item : desktop.GetItems())
     {
         ICONINFO info{};
@@ -156,7 +155,8 @@ TEST_F(DesktopCapture, MissingDesktopFolderStopsTheFolderSource)
     zmvoDesktop desktop;
     EXPECT_EQ(desktop.ListDesktopDirectories(), 0);
     use_registry("[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders]\n"
-                 "\"Desktop\"=\"" + desktop_.path() + "/missing\"\n");
+                 "\"Desktop\"=\"" +
+                 desktop_.path() + "/missing\"\n");
     EXPECT_EQ(desktop.ListDesktopDirectories(), 1); // a folder that cannot be searched changes nothing
 }
 
@@ -173,8 +173,7 @@ TEST_F(DesktopCapture, TheSampleDesktopShowsEveryItemWithAnIcon)
     const WallPaperInfo& wp = desktop.GetWallPaperInfo();
     EXPECT_EQ(wp.noBitmap, 0);
     EXPECT_EQ(wp.style, 2);
-    HANDLE picture = CreateFileA(wp.strBitmap, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                 nullptr);
+    HANDLE picture = CreateFileA(wp.strBitmap, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(picture, INVALID_HANDLE_VALUE) << wp.strBitmap;
     CloseHandle(picture);
     EXPECT_EQ(desktop.GetBackgroundColor(), 0xFF3A6EA5u);

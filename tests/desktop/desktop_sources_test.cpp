@@ -1,7 +1,6 @@
 // The background colour and the wallpaper settings the desktop's constructor reads, as one table of registry
 // fixtures.
 #include "desktop/support/fixture_desktop.h"
-
 #include "desktop/zmvoDesktop.h"
 
 #include <cstring>
@@ -41,8 +40,8 @@ TEST_F(DesktopSources, BackgroundColourAndWallpaperSettings)
     struct Case
     {
         const char* name;
-        std::string colours;   // the "Control Panel\Colors" key's lines
-        std::string desktop;   // the "Control Panel\Desktop" key's lines
+        std::string colours; // the "Control Panel\Colors" key's lines
+        std::string desktop; // the "Control Panel\Desktop" key's lines
         D3DCOLOR colour;
         float floats[4];
         int wallpaper_result;
@@ -61,35 +60,85 @@ TEST_F(DesktopSources, BackgroundColourAndWallpaperSettings)
     };
     const std::string no_wallpaper = "\"Wallpaper\"=\"\"\n\"TileWallpaper\"=\"0\"\n\"WallpaperStyle\"=\"0\"\n";
     const Case cases[] = {
-        {"three numbers", "\"Background\"=\"58 110 165\"\n", no_wallpaper, 0xFF3A6EA5, {58, 110, 165, 255}, 1,
+        {"three numbers",
+         "\"Background\"=\"58 110 165\"\n",
+         no_wallpaper,
+         0xFF3A6EA5,
+         {58, 110, 165, 255},
+         1,
          info("", screen_w, screen_h, 0, 0, 1)},
-        {"runs of blanks, extra numbers", "\"Background\"=\"  1   2 3 4 5\"\n", no_wallpaper, 0xFF010203,
-         {1, 2, 3, 255}, 1, info("", screen_w, screen_h, 0, 0, 1)},
-        {"two numbers", "\"Background\"=\"0 0\"\n", no_wallpaper, 0xFF000000, {0, 0, 0, 255}, 1,
+        {"runs of blanks, extra numbers",
+         "\"Background\"=\"  1   2 3 4 5\"\n",
+         no_wallpaper,
+         0xFF010203,
+         {1, 2, 3, 255},
+         1,
          info("", screen_w, screen_h, 0, 0, 1)},
-        {"missing colour", "\"Background\"=-\n", no_wallpaper, 0, {0, 0, 0, 0}, 1,
+        {"two numbers",
+         "\"Background\"=\"0 0\"\n",
+         no_wallpaper,
+         0xFF000000,
+         {0, 0, 0, 255},
+         1,
          info("", screen_w, screen_h, 0, 0, 1)},
-        {"colour of another type", "\"Background\"=dword:00000001\n", no_wallpaper, 0, {0, 0, 0, 0}, 1,
+        {"missing colour",
+         "\"Background\"=-\n",
+         no_wallpaper,
+         0,
+         {0, 0, 0, 0},
+         1,
          info("", screen_w, screen_h, 0, 0, 1)},
-        {"centred picture", "\"Background\"=\"0 0 0\"\n",
-         "\"Wallpaper\"=\"" + centred + "\"\n\"TileWallpaper\"=\"0\"\n\"WallpaperStyle\"=\"0\"\n", 0xFF000000,
-         {0, 0, 0, 255}, 1, info(centred, 800, 600, 0, 0, 0)},
-        {"top-down picture", "\"Background\"=\"0 0 0\"\n",
-         "\"Wallpaper\"=\"" + top_down + "\"\n\"TileWallpaper\"=\"1\"\n\"WallpaperStyle\"=\"0\"\n", 0xFF000000,
-         {0, 0, 0, 255}, 1, info(top_down, 640, 480, 0, 1, 0)},
-        {"short header keeps the screen size", "\"Background\"=\"0 0 0\"\n",
-         "\"Wallpaper\"=\"" + truncated + "\"\n\"TileWallpaper\"=\"x\"\n\"WallpaperStyle\"=\"0\"\n", 0xFF000000,
-         {0, 0, 0, 255}, 1, info(truncated, screen_w, screen_h, 0, 0, 0)},
-        {"stretched and tiled", "\"Background\"=\"0 0 0\"\n",
-         "\"Wallpaper\"=\"" + centred + "\"\n\"TileWallpaper\"=\"1\"\n\"WallpaperStyle\"=\"2\"\n", 0xFF000000,
-         {0, 0, 0, 255}, 1, info(centred, screen_w, screen_h, 2, 1, 0)},
-        {"missing picture file", "\"Background\"=\"0 0 0\"\n",
-         "\"Wallpaper\"=\"" + files_.path() + "\\\\missing.bmp\"\n\"TileWallpaper\"=\"0\"\n"
-         "\"WallpaperStyle\"=\"0\"\n",
-         0xFF000000, {0, 0, 0, 255}, 0, info(files_.path() + "\\missing.bmp", screen_w, screen_h, 0, 0, 0)},
-        {"missing tile setting", "\"Background\"=\"0 0 0\"\n",
-         "\"Wallpaper\"=\"" + centred + "\"\n\"TileWallpaper\"=-\n\"WallpaperStyle\"=\"2\"\n", 0xFF000000,
-         {0, 0, 0, 255}, 0, info(centred, screen_w, screen_h, 0, 0, 0)},
+        {"colour of another type",
+         "\"Background\"=dword:00000001\n",
+         no_wallpaper,
+         0,
+         {0, 0, 0, 0},
+         1,
+         info("", screen_w, screen_h, 0, 0, 1)},
+        {"centred picture",
+         "\"Background\"=\"0 0 0\"\n",
+         "\"Wallpaper\"=\"" + centred + "\"\n\"TileWallpaper\"=\"0\"\n\"WallpaperStyle\"=\"0\"\n",
+         0xFF000000,
+         {0, 0, 0, 255},
+         1,
+         info(centred, 800, 600, 0, 0, 0)},
+        {"top-down picture",
+         "\"Background\"=\"0 0 0\"\n",
+         "\"Wallpaper\"=\"" + top_down + "\"\n\"TileWallpaper\"=\"1\"\n\"WallpaperStyle\"=\"0\"\n",
+         0xFF000000,
+         {0, 0, 0, 255},
+         1,
+         info(top_down, 640, 480, 0, 1, 0)},
+        {"short header keeps the screen size",
+         "\"Background\"=\"0 0 0\"\n",
+         "\"Wallpaper\"=\"" + truncated + "\"\n\"TileWallpaper\"=\"x\"\n\"WallpaperStyle\"=\"0\"\n",
+         0xFF000000,
+         {0, 0, 0, 255},
+         1,
+         info(truncated, screen_w, screen_h, 0, 0, 0)},
+        {"stretched and tiled",
+         "\"Background\"=\"0 0 0\"\n",
+         "\"Wallpaper\"=\"" + centred + "\"\n\"TileWallpaper\"=\"1\"\n\"WallpaperStyle\"=\"2\"\n",
+         0xFF000000,
+         {0, 0, 0, 255},
+         1,
+         info(centred, screen_w, screen_h, 2, 1, 0)},
+        {"missing picture file",
+         "\"Background\"=\"0 0 0\"\n",
+         "\"Wallpaper\"=\"" + files_.path() +
+             "\\\\missing.bmp\"\n\"TileWallpaper\"=\"0\"\n"
+             "\"WallpaperStyle\"=\"0\"\n",
+         0xFF000000,
+         {0, 0, 0, 255},
+         0,
+         info(files_.path() + "\\missing.bmp", screen_w, screen_h, 0, 0, 0)},
+        {"missing tile setting",
+         "\"Background\"=\"0 0 0\"\n",
+         "\"Wallpaper\"=\"" + centred + "\"\n\"TileWallpaper\"=-\n\"WallpaperStyle\"=\"2\"\n",
+         0xFF000000,
+         {0, 0, 0, 255},
+         0,
+         info(centred, screen_w, screen_h, 0, 0, 0)},
     };
     for (const Case& c : cases)
     {
@@ -123,8 +172,8 @@ TEST_F(DesktopSources, DefaultIconTextsLongerThanTheBufferFail)
         HRESULT result;
         size_t length;
     };
-    const Case cases[] = {{"long", E_FAIL, 0}, {"exact", S_OK, 255}, {"empty", S_OK, 0}, {"number", E_FAIL, 0},
-                          {"missing", E_FAIL, 0}};
+    const Case cases[] = {
+        {"long", E_FAIL, 0}, {"exact", S_OK, 255}, {"empty", S_OK, 0}, {"number", E_FAIL, 0}, {"missing", E_FAIL, 0}};
     for (const Case& c : cases)
     {
         std::memset(out, 0, sizeof out);

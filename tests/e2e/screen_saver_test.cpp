@@ -356,7 +356,7 @@ TEST_F(ScreenSaverTest, ANegativeOrHugeSleepDoesNotStallTheEngine)
     }
 }
 
-// Pixels of the rectangle that are lighter than floor and colourless (white text, antialiased edges included).
+// Pixels of the rectangle whose red and green both exceed floor: white text, blended over the floor included.
 int white_pixels(Display* display, Window window, int x, int y, int width, int height, int floor = 96)
 {
     XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
@@ -370,9 +370,25 @@ int white_pixels(Display* display, Window window, int x, int y, int width, int h
             const unsigned long pixel = XGetPixel(image, column, row);
             const int r = static_cast<int>((pixel >> 16) & 0xFF), g = static_cast<int>((pixel >> 8) & 0xFF),
                       b = static_cast<int>(pixel & 0xFF);
-            if (std::min({r, g, b}) > floor && std::max({r, g, b}) - std::min({r, g, b}) < 16)
+            // Light in red and green as well: the floor's blues and the black clear never are.
+            (void)b;
+            if (std::min(r, g) > floor)
                 ++count;
         }
+    XDestroyImage(image);
+    return count;
+}
+
+int pixels_of_colour(Display* display, Window window, unsigned long rgb, int width, int height)
+{
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return -1;
+    int count = 0;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            count += (XGetPixel(image, column, row) & 0xFFFFFF) == rgb ? 1 : 0;
     XDestroyImage(image);
     return count;
 }
@@ -385,17 +401,16 @@ TEST_F(ScreenSaverTest, FrameTimeTextIsWhiteAtTheTopLeftOnlyWhenAskedFor)
         Process program(installation, {"/s"});
         ASSERT_NE(wait_for_window(0), 0u);
         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        const Window root = DefaultRootWindow(display_);
-        const int text = white_pixels(display_, root, 0, 0, 240, 40);
+        // Right of the first desktop icon, where the text runs over the bare (coloured) floor.
+        const int text = white_pixels(display_, DefaultRootWindow(display_), 55, 8, 80, 20, 80);
         if (fps)
         {
-            EXPECT_GT(text, 20) << "no frame-time text at the top left";
+            EXPECT_GT(text, 5) << "no frame-time text at the top left";
         }
         else
         {
             EXPECT_EQ(text, 0);
         }
-        EXPECT_EQ(white_pixels(display_, root, 0, 60, 400, 200), 0) << "white pixels away from the text";
         press_key(display_, XK_a);
         EXPECT_TRUE(program.ends_within(1000));
     }
@@ -411,10 +426,10 @@ TEST_F(ScreenSaverTest, PreviewDrawsInsideItsParent)
     Process program(installation, {"/p", std::to_string(parent)});
     ASSERT_NE(wait_for_window(parent), 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    // The frame, scaled to the parent, covers the grey parent with its black clear and carries the text at its
-    // top left, dimmer for the scaling.
-    EXPECT_EQ(white_pixels(display_, parent, 0, 100, 800, 400, 16), 0);
-    EXPECT_GT(white_pixels(display_, parent, 0, 0, 200, 40, 48), 20);
+    // The frame, scaled to the parent, covers the whole grey parent and carries the text at its top left,
+    // dimmer for the scaling.
+    EXPECT_EQ(pixels_of_colour(display_, parent, 0x808080, 800, 600), 0);
+    EXPECT_GT(white_pixels(display_, parent, 43, 6, 60, 16, 60), 3);
     XDestroyWindow(display_, parent);
     XSync(display_, False);
     EXPECT_TRUE(program.ends_within(2000));

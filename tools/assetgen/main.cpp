@@ -375,6 +375,35 @@ int main(int argc, char** argv)
     }
     check(helmet.joints.size() == 1 && helmet.keys.empty(), "the helmet's joint has no keys");
     {
+        // Between two keys the system slerps: inside a motion, no joint turns by more than 60 degrees per frame.
+        // Where one motion ends and the next begins the frame jumps instead, so those pairs are not compared.
+        const std::vector<int> zib_starts = {1, 25, 40, 78, 148}, mavo_starts = {1, 51, 108};
+        for (int m = 0; m < 2; ++m)
+        {
+            const ParsedModel& p = built[m].parsed;
+            const std::vector<int>& starts = m == 0 ? zib_starts : mavo_starts;
+            float worst = 0;
+            for (const auto& j : p.joints)
+                for (size_t k = 1; k < j.rotation_keys.size(); ++k)
+                {
+                    int frame = static_cast<int>(k);
+                    if (std::find(starts.begin(), starts.end(), frame) != starts.end())
+                        continue;
+                    Mat4 a = joint_matrix(j.rotation_keys[k - 1].second, v3(0, 0, 0));
+                    Mat4 b = joint_matrix(j.rotation_keys[k].second, v3(0, 0, 0));
+                    float trace = 0;
+                    for (int r = 0; r < 3; ++r)
+                        for (int c = 0; c < 3; ++c)
+                            trace += a.m[r][c] * b.m[r][c];
+                    float angle = std::acos(std::max(-1.0f, std::min(1.0f, (trace - 1) / 2)));
+                    worst = std::max(worst, angle);
+                }
+            check(worst < 60.0f * 3.14159265f / 180.0f, built[m].model->entry + ": turns per frame well under 90 degrees");
+            std::printf("assetgen: %s turns a joint by at most %.1f degrees per frame\n", built[m].model->entry.c_str(),
+                        worst * 180.0f / 3.14159265f);
+        }
+    }
+    {
         // The lantern hangs 36 world units below Mavo's joint 20: that hand stays high in every frame.
         const ParsedModel& p = built[1].parsed;
         float top = 0;

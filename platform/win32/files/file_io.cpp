@@ -18,9 +18,7 @@ namespace
 class FileObject : public KernelObject
 {
   public:
-    explicit FileObject(int fd) : KernelObject(KernelObjectKind::File), fd(fd)
-    {
-    }
+    explicit FileObject(int fd) : KernelObject(KernelObjectKind::File), fd(fd) {}
     ~FileObject() override
     {
         close(fd);
@@ -89,8 +87,8 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
     return handle;
 }
 
-extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead,
-                                LPDWORD lpNumberOfBytesRead, LPOVERLAPPED lpOverlapped)
+extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,
+                                LPOVERLAPPED lpOverlapped)
 {
     if (lpNumberOfBytesRead)
         *lpNumberOfBytesRead = 0;

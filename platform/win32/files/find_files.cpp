@@ -20,9 +20,7 @@ namespace
 
 struct Search : KernelObject
 {
-    Search() : KernelObject(KernelObjectKind::FindFile)
-    {
-    }
+    Search() : KernelObject(KernelObjectKind::FindFile) {}
     std::mutex lock;
     std::vector<WIN32_FIND_DATAA> entries;
     size_t next = 1; // entries[0] went out with FindFirstFileA

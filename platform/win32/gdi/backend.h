@@ -1,11 +1,10 @@
 // What the GDI front needs from its text backend (cairo + pango): shaping widths and rendering coverage.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <windows.h>
 
 namespace platform::win32::gdi
 {

@@ -1,6 +1,5 @@
 // Pixel formats and the raster operations: PatBlt, BitBlt and StretchBlt on plain pixel memory.
 #include "win32/gdi/gdi_objects.h"
-
 #include "win32/last_error.h"
 
 #include <cstdlib>
@@ -22,8 +21,7 @@ uint32_t read_raw(const Bitmap& b, int x, int y)
     case PixelFormat::Bgr24:
         return uint32_t(row[x * 3]) | uint32_t(row[x * 3 + 1]) << 8 | uint32_t(row[x * 3 + 2]) << 16;
     case PixelFormat::Bgrx32:
-    default:
-    {
+    default: {
         uint32_t v;
         std::memcpy(&v, row + x * 4, 4);
         return v;
@@ -258,7 +256,7 @@ extern "C" BOOL WINAPI StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, 
             if (sx < 0 || sx >= src.width)
                 continue;
             uint32_t value = convert(src, *src_dc, read_raw(src, sx, sy), dst, *dst_dc);
-            uint32_t out;
+            uint32_t out = 0;
             combine(rop, read_raw(dst, px, py), value, &out);
             write_raw(dst, px, py, out);
         }

@@ -2,7 +2,6 @@
 // coverage from the text backend, blended in the text colour into the DC's bitmap; and the icon-title font.
 #include "win32/gdi/backend.h"
 #include "win32/gdi/gdi_objects.h"
-
 #include "win32/last_error.h"
 #include "win32/registry/linux_desktop.h"
 
@@ -204,8 +203,8 @@ TextFont* font_of(Dc& dc)
     return font->text;
 }
 
-void blend_line(Bitmap& b, const Dc& dc, const std::vector<uint8_t>& coverage, int line_width, int line_height,
-                int x, int y, const RECT& clip, bool clipped)
+void blend_line(Bitmap& b, const Dc& dc, const std::vector<uint8_t>& coverage, int line_width, int line_height, int x,
+                int y, const RECT& clip, bool clipped)
 {
     uint32_t text_raw = raw_from_colorref(b.format, dc.text_colour);
     for (int j = 0; j < line_height; ++j)
@@ -229,9 +228,9 @@ void blend_line(Bitmap& b, const Dc& dc, const std::vector<uint8_t>& coverage, i
             }
             COLORREF under = colorref_from_raw(b.format, read_raw(b, px, py));
             auto mix = [a](uint32_t d, uint32_t s) { return (d * (255 - a) + s * a + 127) / 255; };
-            COLORREF mixed = RGB(mix(GetRValue(under), GetRValue(dc.text_colour)),
-                                 mix(GetGValue(under), GetGValue(dc.text_colour)),
-                                 mix(GetBValue(under), GetBValue(dc.text_colour)));
+            COLORREF mixed =
+                RGB(mix(GetRValue(under), GetRValue(dc.text_colour)), mix(GetGValue(under), GetGValue(dc.text_colour)),
+                    mix(GetBValue(under), GetBValue(dc.text_colour)));
             write_raw(b, px, py, raw_from_colorref(b.format, mixed)); // the fourth byte stays 0
         }
     }

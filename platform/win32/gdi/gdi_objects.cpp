@@ -204,8 +204,7 @@ extern "C" HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ h)
     HGDIOBJ previous = nullptr;
     switch (o->kind)
     {
-    case ObjectKind::Bitmap:
-    {
+    case ObjectKind::Bitmap: {
         Bitmap* b = o->bitmap.get();
         if (!o->stock && b->selected_into && b->selected_into != hdc)
             return fail(ERROR_INVALID_PARAMETER, HGDIOBJ(nullptr)); // in another DC already
@@ -318,8 +317,8 @@ extern "C" HBITMAP WINAPI CreateCompatibleBitmap(HDC hdc, int cx, int cy)
     return create_device_bitmap(cx, cy, bpp);
 }
 
-extern "C" HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits,
-                                           HANDLE hSection, DWORD offset)
+extern "C" HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* pbmi, UINT usage, void** ppvBits, HANDLE hSection,
+                                           DWORD offset)
 {
     (void)hdc;
     if (ppvBits)

@@ -2,12 +2,11 @@
 // Everything here is plain pixel memory; only text goes to the cairo/pango backend.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <vector>
+#include <windows.h>
 
 namespace platform::win32::gdi
 {
@@ -37,10 +36,10 @@ struct Bitmap
     int height = 0;
     int bits_per_pixel = 0;
     PixelFormat format = PixelFormat::Bgrx32;
-    int stride = 0;          // bytes from one memory row to the next
-    bool bottom_up = false;  // memory row 0 is the picture's bottom row (DIB sections of positive height)
+    int stride = 0;         // bytes from one memory row to the next
+    bool bottom_up = false; // memory row 0 is the picture's bottom row (DIB sections of positive height)
     bool dib_section = false;
-    std::vector<uint8_t> own; // the pixels of a device-dependent bitmap
+    std::vector<uint8_t> own;  // the pixels of a device-dependent bitmap
     uint8_t* pixels = nullptr; // own.data() or the DIB section's mapping
     size_t mapped_size = 0;
     HDC selected_into = nullptr;
@@ -75,9 +74,7 @@ struct Dc
 
 struct Object
 {
-    explicit Object(ObjectKind k, bool is_stock = false) : kind(k), stock(is_stock)
-    {
-    }
+    explicit Object(ObjectKind k, bool is_stock = false) : kind(k), stock(is_stock) {}
     ObjectKind kind;
     bool stock = false; // never freed; DeleteObject does nothing
     std::unique_ptr<Dc> dc;

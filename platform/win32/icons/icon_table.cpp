@@ -6,7 +6,6 @@
 #include "win32/registry/registry.h"
 
 #include <cstdlib>
-
 #include <mutex>
 #include <unordered_map>
 

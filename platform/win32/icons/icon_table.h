@@ -1,11 +1,10 @@
 // What the shell, GDI and list-view modules need of the icon table: making icons from pictures and reading them.
 #pragma once
 
-#include <windows.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+#include <windows.h>
 
 namespace platform::win32::icons
 {

@@ -1,5 +1,7 @@
 // GetSystemMetrics: the screen size from the X server's default screen, asked on the layer's one shared query
-// connection (the window module's, opened on first need after XInitThreads); fixed values for the icon sizes.
+// connection (the window module's, opened on first need after XInitThreads); the icon size the icon module
+// makes its icons at, so that the system's icon cells and the icons it is given agree.
+#include "win32/icons/icon_table.h"
 #include "win32/user/backend.h"
 
 #include <windows.h>
@@ -10,8 +12,6 @@ namespace
 // screen size keeps the figures derived from it sane.
 constexpr int kFallbackScreenWidth = 1024;
 constexpr int kFallbackScreenHeight = 768;
-// The large-icon size of a standard Windows desktop at 96 dots per inch.
-constexpr int kIconSize = 32;
 } // namespace
 
 extern "C" int WINAPI GetSystemMetrics(int nIndex)
@@ -28,7 +28,7 @@ extern "C" int WINAPI GetSystemMetrics(int nIndex)
     }
     case SM_CXICON:
     case SM_CYICON:
-        return kIconSize;
+        return platform::win32::icons::icon_size();
     default:
         // Unknown indices answer 0, as on Windows, without touching the last error.
         return 0;

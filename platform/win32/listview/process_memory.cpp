@@ -3,16 +3,15 @@
 // fails with ERROR_PARTIAL_COPY instead of faulting. Cross-process copy system calls are not used: container
 // sandboxes often forbid them.
 #include "win32/kernel/kernel_object.h"
-#include "win32/listview/process_handles.h"
 #include "win32/last_error.h"
-
-#include <windows.h>
+#include "win32/listview/process_handles.h"
 
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <windows.h>
 
 namespace platform::win32::listview
 {
@@ -22,9 +21,7 @@ namespace
 // The program itself, opened through OpenProcess; closed by CloseHandle.
 struct ProcessObject : KernelObject
 {
-    ProcessObject() : KernelObject(KernelObjectKind::Process)
-    {
-    }
+    ProcessObject() : KernelObject(KernelObjectKind::Process) {}
 };
 
 struct ProcessTable

@@ -60,8 +60,7 @@ bool answer_shell_message(HWND window, UINT message, WPARAM wparam, LPARAM lpara
     case LVM_GETITEMCOUNT:
         *result = LRESULT(desktop_entries().size());
         return true;
-    case LVM_GETITEMTEXTA:
-    {
+    case LVM_GETITEMTEXTA: {
         auto* item = reinterpret_cast<LVITEMA*>(lparam);
         if (!item || !item->pszText || item->cchTextMax <= 0)
             return true;
@@ -76,8 +75,7 @@ bool answer_shell_message(HWND window, UINT message, WPARAM wparam, LPARAM lpara
         *result = LRESULT(n);
         return true;
     }
-    case LVM_GETITEMPOSITION:
-    {
+    case LVM_GETITEMPOSITION: {
         auto* point = reinterpret_cast<POINT*>(lparam);
         std::vector<DesktopEntry> entries = desktop_entries();
         if (!point || wparam >= entries.size())
@@ -86,8 +84,7 @@ bool answer_shell_message(HWND window, UINT message, WPARAM wparam, LPARAM lpara
         *result = TRUE;
         return true;
     }
-    case LVM_GETITEMRECT:
-    {
+    case LVM_GETITEMRECT: {
         auto* rect = reinterpret_cast<RECT*>(lparam);
         std::vector<DesktopEntry> entries = desktop_entries();
         if (!rect || wparam >= entries.size())

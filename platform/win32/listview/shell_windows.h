@@ -3,10 +3,9 @@
 // SendMessageA ask these first.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 #include <vector>
+#include <windows.h>
 
 namespace platform::win32::listview
 {
@@ -30,8 +29,8 @@ bool answer_shell_message(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 struct DesktopEntry
 {
     std::string text;
-    POINT position{};  // top-left corner of the S x S icon square
-    RECT bounds{};     // icon and label together
+    POINT position{}; // top-left corner of the S x S icon square
+    RECT bounds{};    // icon and label together
     RECT icon{};
     RECT label{};
 };

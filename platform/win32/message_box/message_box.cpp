@@ -76,34 +76,54 @@ int run_dialog(const char* text, const char* caption, UINT type)
         const char* label;
         int id;
     };
-    std::vector<Button> buttons;
+    // One row of buttons per box type; rows are padded with empty labels.
+    static const Button kRows[][3] = {
+        {{"OK", IDOK}, {nullptr, 0}, {nullptr, 0}},
+        {{"OK", IDOK}, {"Cancel", IDCANCEL}, {nullptr, 0}},
+        {{"Abort", IDABORT}, {"Retry", IDRETRY}, {"Ignore", IDIGNORE}},
+        {{"Yes", IDYES}, {"No", IDNO}, {"Cancel", IDCANCEL}},
+        {{"Yes", IDYES}, {"No", IDNO}, {nullptr, 0}},
+        {{"Retry", IDRETRY}, {"Cancel", IDCANCEL}, {nullptr, 0}},
+    };
+    size_t row = 0;
     switch (type & MB_TYPEMASK)
     {
     case MB_OKCANCEL:
-        buttons = {{"OK", IDOK}, {"Cancel", IDCANCEL}};
+        row = 1;
         break;
     case MB_ABORTRETRYIGNORE:
-        buttons = {{"Abort", IDABORT}, {"Retry", IDRETRY}, {"Ignore", IDIGNORE}};
+        row = 2;
         break;
     case MB_YESNOCANCEL:
-        buttons = {{"Yes", IDYES}, {"No", IDNO}, {"Cancel", IDCANCEL}};
+        row = 3;
         break;
     case MB_YESNO:
-        buttons = {{"Yes", IDYES}, {"No", IDNO}};
+        row = 4;
         break;
     case MB_RETRYCANCEL:
-        buttons = {{"Retry", IDRETRY}, {"Cancel", IDCANCEL}};
+        row = 5;
         break;
     default:
-        buttons = {{"OK", IDOK}};
+        row = 0;
         break;
     }
+    std::vector<Button> buttons;
+    for (const Button& b : kRows[row])
+        if (b.label != nullptr)
+            buttons.push_back(b);
     for (const Button& b : buttons)
         gtk_dialog_add_button(GTK_DIALOG(dialog), b.label, b.id);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), buttons.front().id);
     // The full-screen window would otherwise hide the box.
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    // Take the keyboard once shown: without a window manager nobody else gives the box the focus, and the
+    // keyboard may still belong to a window that has gone (Enter must answer the box).
+    g_signal_connect(dialog, "map-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) -> gboolean {
+                         gtk_window_present_with_time(GTK_WINDOW(w), GDK_CURRENT_TIME);
+                         return FALSE;
+                     }),
+                     nullptr);
     int response = gtk_dialog_run(GTK_DIALOG(dialog));
     gtk_widget_destroy(dialog);
     while (gtk_events_pending())

@@ -134,8 +134,8 @@ std::string default_registry_text()
     for (const ShellObject& o : objects)
     {
         reg << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID\\" << o.clsid << "]\n@=" << reg_quote(o.title) << "\n\n";
-        reg << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID\\" << o.clsid << "\\DefaultIcon]\n@="
-            << reg_quote(o.icon) << "\n\n";
+        reg << "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Classes\\CLSID\\" << o.clsid << "\\DefaultIcon]\n@=" << reg_quote(o.icon)
+            << "\n\n";
     }
     return reg.str();
 }

@@ -1,10 +1,9 @@
 // What other layer modules need of the registry: texts and subkey lists, without handles.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 #include <vector>
+#include <windows.h>
 
 namespace platform::win32::registry
 {

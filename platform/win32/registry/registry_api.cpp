@@ -1,8 +1,7 @@
 // RegOpenKeyExA, RegQueryValueExA and RegCloseKey over the tree, filled once from the defaults and the .reg files.
-#include "win32/registry/registry.h"
-
 #include "win32/last_error.h"
 #include "win32/registry/linux_desktop.h"
+#include "win32/registry/registry.h"
 #include "win32/registry/registry_tree.h"
 
 #include <cstdlib>
@@ -127,8 +126,7 @@ Key* resolve(Tree& tree, Root root, const std::vector<std::string>& path)
         return walk(&tree.current_user, path);
     case Root::LocalMachine:
         return walk(&tree.local_machine, path);
-    case Root::ClassesRoot:
-    {
+    case Root::ClassesRoot: {
         std::vector<std::string> user = {"Software", "Classes"};
         user.insert(user.end(), path.begin(), path.end());
         if (Key* k = walk(&tree.current_user, user))

@@ -58,8 +58,9 @@ void Key::delete_value(const std::string& wanted)
 {
     if (wanted.empty())
         has_default = false;
-    values.erase(std::remove_if(values.begin(), values.end(), [&](const Value& v) { return same_name(v.name, wanted); }),
-                 values.end());
+    values.erase(
+        std::remove_if(values.begin(), values.end(), [&](const Value& v) { return same_name(v.name, wanted); }),
+        values.end());
 }
 
 void Key::delete_child(const std::string& wanted)

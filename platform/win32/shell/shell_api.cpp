@@ -1,17 +1,16 @@
 // SHGetFileInfoA, ExtractIconExA and the per-thread COM counter.
-#include "win32/shell/shell_items.h"
-
 #include "win32/icons/icon_theme.h"
 #include "win32/last_error.h"
 #include "win32/path.h"
+#include "win32/shell/shell_items.h"
 
 #include <cstring>
 #include <sys/stat.h>
 
 using namespace platform::win32;
 
-extern "C" DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEINFOA* psfi,
-                                           UINT cbFileInfo, UINT uFlags)
+extern "C" DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEINFOA* psfi, UINT cbFileInfo,
+                                           UINT uFlags)
 {
     (void)dwFileAttributes;
     if (!pszPath || !psfi)

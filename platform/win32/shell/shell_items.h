@@ -11,8 +11,8 @@ namespace platform::win32::shell
 
 struct FileDescription
 {
-    std::string display_name;    // a launcher's localised Name, else the file name as stored
-    std::string type_name;       // the content type's description
+    std::string display_name; // a launcher's localised Name, else the file name as stored
+    std::string type_name;    // the content type's description
     bool folder = false;
     std::vector<std::string> icon_names; // theme names in order of preference, or one image path
 };

@@ -1,9 +1,8 @@
 // The icon and title atlases and the desktop's whole set-up on a real device, read back as texels.
 #include "desktop/support/fixture_desktop.h"
-#include "support/d3d9_fixture.h"
-
 #include "desktop/zmvoDesktop.h"
 #include "shell/zmvoScreenMetrics.h"
+#include "support/d3d9_fixture.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -66,8 +66,8 @@ class DesktopFixture : public ::testing::Test
 
     std::string launcher(const std::string& file, const std::string& name, const std::string& icon = "computer")
     {
-        return desktop_.write(file, "[Desktop Entry]\nType=Application\nName=" + name + "\nIcon=" + icon +
-                                        "\nExec=true\n");
+        return desktop_.write(file,
+                              "[Desktop Entry]\nType=Application\nName=" + name + "\nIcon=" + icon + "\nExec=true\n");
     }
 
     TempFolder home_, desktop_, files_;

@@ -2,10 +2,9 @@
 // glyphs rendered into an A8 cairo surface as coverage, grey-scale antialiasing, never sub-pixel.
 #include "win32/gdi/backend.h"
 
-#include <pango/pangocairo.h>
-
 #include <cmath>
 #include <cstring>
+#include <pango/pangocairo.h>
 
 namespace platform::win32::gdi
 {

@@ -2,10 +2,9 @@
 // an icon; decoding and scaling by gdk-pixbuf, which is safe on any thread.
 #include "win32/icons/icon_theme.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/stat.h>
 
 namespace platform::win32::icons
@@ -55,8 +54,8 @@ std::vector<std::string> theme_names()
     return names;
 }
 
-const char* const kContexts[] = {"places", "devices", "mimetypes", "apps", "legacy", "status", "actions",
-                                 "categories", "emblems"};
+const char* const kContexts[] = {"places", "devices", "mimetypes",  "apps",   "legacy",
+                                 "status", "actions", "categories", "emblems"};
 
 // Fixed-size folders nearest to the wanted size first: larger ones before smaller ones, since scaling down keeps
 // detail; scalable pictures after the exact size.

@@ -2,11 +2,10 @@
 #include "win32/registry/linux_desktop.h"
 #include "win32/registry/wallpaper_cache.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-#include <gio/gio.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gio.h>
 #include <pthread.h>
 #include <sys/stat.h>
 
@@ -141,21 +140,21 @@ std::string cached_wallpaper_bmp(const std::string& uri)
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
     if (!pixbuf)
         return {};
-    GdkPixbuf* rgb = gdk_pixbuf_get_has_alpha(pixbuf)
-                         ? gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, gdk_pixbuf_get_width(pixbuf),
-                                          gdk_pixbuf_get_height(pixbuf))
-                         : GDK_PIXBUF(g_object_ref(pixbuf));
+    GdkPixbuf* rgb =
+        gdk_pixbuf_get_has_alpha(pixbuf)
+            ? gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf))
+            : GDK_PIXBUF(g_object_ref(pixbuf));
     if (rgb != pixbuf && rgb)
     {
         // Transparent parts of a wallpaper show black, as a desktop without a colour behind them would.
         gdk_pixbuf_fill(rgb, 0x000000FF);
-        gdk_pixbuf_composite(pixbuf, rgb, 0, 0, gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), 0, 0,
-                             1, 1, GDK_INTERP_NEAREST, 255);
+        gdk_pixbuf_composite(pixbuf, rgb, 0, 0, gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf), 0, 0, 1, 1,
+                             GDK_INTERP_NEAREST, 255);
     }
     std::string result;
     g_mkdir_with_parents(folder.c_str(), 0700);
-    if (rgb && write_bmp24(target, gdk_pixbuf_get_width(rgb), gdk_pixbuf_get_height(rgb),
-                           gdk_pixbuf_read_pixels(rgb), gdk_pixbuf_get_rowstride(rgb)))
+    if (rgb && write_bmp24(target, gdk_pixbuf_get_width(rgb), gdk_pixbuf_get_height(rgb), gdk_pixbuf_read_pixels(rgb),
+                           gdk_pixbuf_get_rowstride(rgb)))
     {
         if (FILE* f = std::fopen(stamp.c_str(), "wb"))
         {

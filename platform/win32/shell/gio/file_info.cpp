@@ -1,11 +1,9 @@
 // Display names and icon names of files: desktop launchers through GKeyFile, everything else through GIO's
 // content types, which are safe on any thread (no GTK involved).
+#include "win32/icons/icon_theme.h"
 #include "win32/shell/shell_items.h"
 
-#include "win32/icons/icon_theme.h"
-
 #include <gio/gio.h>
-
 #include <sys/stat.h>
 
 namespace platform::win32::shell

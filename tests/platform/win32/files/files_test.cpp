@@ -42,8 +42,8 @@ TEST(Files, DotEntriesComeFirstThenNamesSortedAsUpperCase)
     fixture::TempFolder folder;
     for (const char* name : {"b.txt", "A.txt", "_under", "a.txt", ".hidden", "Zebra", "[x]", "c folder/inner"})
         folder.write(name, "x");
-    std::vector<std::string> expected = {".", "..", ".hidden", "A.txt", "a.txt", "b.txt", "c folder", "Zebra",
-                                         "[x]", "_under"};
+    std::vector<std::string> expected = {".",     "..",       ".hidden", "A.txt", "a.txt",
+                                         "b.txt", "c folder", "Zebra",   "[x]",   "_under"};
     EXPECT_EQ(list(windows_path(folder.path()) + "\\*"), expected);
     EXPECT_EQ(list(folder.path() + "/*.*"), expected);
 }
@@ -120,8 +120,8 @@ TEST(Files, ReadingThroughABackslashPathUntilTheEnd)
 {
     fixture::TempFolder folder;
     std::string file = folder.write("sub/header.bin", "0123456789ABCDEFGH");
-    HANDLE h = CreateFileA(windows_path(file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileA(windows_path(file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     char buffer[40] = {};
     DWORD read = 0;

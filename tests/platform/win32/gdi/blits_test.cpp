@@ -49,8 +49,8 @@ TEST(Gdi, MaskThenColourOverTheKeyGivesKeyOrIconPixelsExactly)
     IconPicture picture;
     picture.size = s;
     picture.argb.assign(size_t(s) * s, 0);
-    picture.argb[0] = 0xC8FF8000;          // alpha 200: opaque
-    picture.argb[1] = 0x64FF8000;          // alpha 100: transparent
+    picture.argb[0] = 0xC8FF8000;                 // alpha 200: opaque
+    picture.argb[1] = 0x64FF8000;                 // alpha 100: transparent
     picture.argb[size_t(s) * s - 1] = 0xFF000000; // opaque black
     HICON icon = create_icon(picture);
     ICONINFO info{};

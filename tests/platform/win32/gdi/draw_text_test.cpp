@@ -79,8 +79,7 @@ TEST_F(TitleText, ShortTitleMeasuresNarrowAndDrawsCentredInsideTheMeasure)
     SetBkMode(canvas.dc(), TRANSPARENT);
     SetTextColor(canvas.dc(), RGB(255, 255, 255));
     RECT cell{0, 0, 75, 40};
-    EXPECT_EQ(DrawTextA(canvas.dc(), "Trash", 5, &cell, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS),
-              lh);
+    EXPECT_EQ(DrawTextA(canvas.dc(), "Trash", 5, &cell, DT_CENTER | DT_WORDBREAK | DT_NOPREFIX | DT_END_ELLIPSIS), lh);
     RECT box = ink(canvas, 0x3A6EA5);
     int left = (75 - m.right) / 2;
     EXPECT_GE(box.left, left);

@@ -97,8 +97,11 @@ TEST(Icons, ThemeIconsLoadAtTheWantedSize)
         const char* name;
         bool found;
     };
-    const Case cases[] = {{"computer", true}, {"user-trash", true}, {"folder", true},
-                          {"no-such-icon-anywhere", false}, {"../etc/passwd", false}};
+    const Case cases[] = {{"computer", true},
+                          {"user-trash", true},
+                          {"folder", true},
+                          {"no-such-icon-anywhere", false},
+                          {"../etc/passwd", false}};
     for (const Case& c : cases)
     {
         IconPicture picture;

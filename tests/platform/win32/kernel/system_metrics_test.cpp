@@ -20,8 +20,9 @@ struct Metrics
     int cx_screen, cy_screen, cx_icon, cy_icon, unknown;
 };
 
-// Asks for the metrics in a forked child with DISPLAY set to display (or unset for null).
-bool metrics_in_child(const char* display, Metrics& metrics)
+// Asks for the metrics in a forked child with DISPLAY set to display (or unset for null) and, when given,
+// PLATFORM_REGISTRY naming a registry file.
+bool metrics_in_child(const char* display, Metrics& metrics, const char* registry = nullptr)
 {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0)
@@ -34,6 +35,8 @@ bool metrics_in_child(const char* display, Metrics& metrics)
             setenv("DISPLAY", display, 1);
         else
             unsetenv("DISPLAY");
+        if (registry != nullptr)
+            setenv("PLATFORM_REGISTRY", registry, 1);
         Metrics answer{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), GetSystemMetrics(SM_CXICON),
                        GetSystemMetrics(SM_CYICON), GetSystemMetrics(9999)};
         ssize_t written = write(pipe_ends[1], &answer, sizeof(answer));
@@ -150,4 +153,22 @@ TEST_F(PrivateServer, ScreenSizeIsTheServersScreen)
     EXPECT_EQ(metrics.cx_screen, 1280);
     EXPECT_EQ(metrics.cy_screen, 720);
     EXPECT_EQ(metrics.cy_icon, 32);
+}
+
+TEST(SystemMetrics, IconSizeFollowsTheRegistrysShellIconSize)
+{
+    char path[] = "/tmp/zmvo-metrics-XXXXXX.reg";
+    int fd = mkstemps(path, 4);
+    ASSERT_GE(fd, 0);
+    const char text[] = "Windows Registry Editor Version 5.00\r\n\r\n"
+                        "[HKEY_CURRENT_USER\\Control Panel\\Desktop\\WindowMetrics]\r\n"
+                        "\"Shell Icon Size\"=\"48\"\r\n";
+    ASSERT_EQ(write(fd, text, sizeof(text) - 1), static_cast<ssize_t>(sizeof(text) - 1));
+    close(fd);
+    Metrics metrics{};
+    bool asked = metrics_in_child(nullptr, metrics, path);
+    unlink(path);
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(metrics.cx_icon, 48);
+    EXPECT_EQ(metrics.cy_icon, 48);
 }

@@ -140,12 +140,11 @@ struct Capture
 
 TEST_F(ListView, ShellObjectsThenFoldersThenFilesInDisplayNameOrder)
 {
-    use_desktop({"My Computer", "Recycle Bin"},
-                {"b.txt", "Zoo/", "a folder/", "Editor.desktop", ".hidden", "C.txt"});
+    use_desktop({"My Computer", "Recycle Bin"}, {"b.txt", "Zoo/", "a folder/", "Editor.desktop", ".hidden", "C.txt"});
     Capture capture;
     ASSERT_TRUE(capture.open());
     ASSERT_EQ(SendMessageA(capture.list, LVM_GETITEMCOUNT, 0, 0), 7);
-    std::vector<std::string> expected = {"My Computer", "Recycle Bin", "a folder", "Zoo",
+    std::vector<std::string> expected = {"My Computer", "Recycle Bin", "a folder",     "Zoo",
                                          "b.txt",       "C.txt",       "Launch Editor"};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(capture.read_text(i), expected[size_t(i)]) << i;
@@ -238,8 +237,8 @@ TEST_F(ListView, RemoteCopiesOutsideEveryBlockFail)
         SIZE_T size;
         bool ok;
     };
-    const Case cases[] = {{block, 16, true},      {block + 8, 8, true},   {block + 12, 8, false},
-                          {block - 1, 4, false}, {local, 4, false},       {nullptr, 4, false}};
+    const Case cases[] = {{block, 16, true},     {block + 8, 8, true}, {block + 12, 8, false},
+                          {block - 1, 4, false}, {local, 4, false},    {nullptr, 4, false}};
     for (const Case& c : cases)
     {
         SetLastError(0);

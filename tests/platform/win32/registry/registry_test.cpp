@@ -1,7 +1,6 @@
 // The registry: .reg files over the built-in defaults, the two-call value reads, the classes view.
-#include "win32/registry/registry.h"
-
 #include "desktop/support/fixture_folder.h"
+#include "win32/registry/registry.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
@@ -81,15 +80,14 @@ class Registry : public ::testing::Test
 
 TEST_F(Registry, EveryValueKindOfAFileIsRead)
 {
-    use_files({std::string(kHeader) +
-               "; a comment\r\n"
-               "[HKEY_CURRENT_USER\\Software\\Test]\r\n"
-               "\"Quoted\"=\"say \\\"hi\\\" C:\\\\Windows\"\r\n"
-               "\"Number\"=dword:0000002a\r\n"
-               "@=\"the default\"\r\n"
-               "\"Expand\"=hex(2):25,00,55,00,53,00,\\\r\n"
-               "  45,00,52,00,25,00,00,00\r\n"
-               "\"Bytes\"=hex:01,02,ff\r\n"});
+    use_files({std::string(kHeader) + "; a comment\r\n"
+                                      "[HKEY_CURRENT_USER\\Software\\Test]\r\n"
+                                      "\"Quoted\"=\"say \\\"hi\\\" C:\\\\Windows\"\r\n"
+                                      "\"Number\"=dword:0000002a\r\n"
+                                      "@=\"the default\"\r\n"
+                                      "\"Expand\"=hex(2):25,00,55,00,53,00,\\\r\n"
+                                      "  45,00,52,00,25,00,00,00\r\n"
+                                      "\"Bytes\"=hex:01,02,ff\r\n"});
     struct Case
     {
         const char* name;
@@ -150,12 +148,9 @@ TEST_F(Registry, MissingValuesAndKeysAreNotFound)
         const char* value;
         LONG expected;
     };
-    const Case cases[] = {{"NoDefault", "", ERROR_FILE_NOT_FOUND},
-                          {"NoDefault", nullptr, ERROR_FILE_NOT_FOUND},
-                          {"NoDefault", "other", ERROR_FILE_NOT_FOUND},
-                          {"NoSuchKey", "named", ERROR_FILE_NOT_FOUND},
-                          {"\\NoDefault", "named", ERROR_FILE_NOT_FOUND},
-                          {"NoDefault", "NAMED", ERROR_SUCCESS}};
+    const Case cases[] = {{"NoDefault", "", ERROR_FILE_NOT_FOUND},        {"NoDefault", nullptr, ERROR_FILE_NOT_FOUND},
+                          {"NoDefault", "other", ERROR_FILE_NOT_FOUND},   {"NoSuchKey", "named", ERROR_FILE_NOT_FOUND},
+                          {"\\NoDefault", "named", ERROR_FILE_NOT_FOUND}, {"NoDefault", "NAMED", ERROR_SUCCESS}};
     for (const Case& c : cases)
     {
         DWORD type;
@@ -211,24 +206,23 @@ TEST_F(Registry, DefaultsFollowTheLinuxDesktop)
     EXPECT_EQ(text(HKEY_LOCAL_MACHINE, folders, "Common Desktop"), "<missing>");
     EXPECT_EQ(text(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\CLSID\\{645FF040-5081-101B-9F08-00AA002F954E}", ""),
               "Recycle Bin");
-    EXPECT_EQ(text(HKEY_LOCAL_MACHINE,
-                   "SOFTWARE\\Classes\\CLSID\\{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\DefaultIcon", ""),
-              "computer,0");
+    EXPECT_EQ(
+        text(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\CLSID\\{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\DefaultIcon", ""),
+        "computer,0");
     std::vector<std::string> shown = platform::win32::registry::subkey_names(
         HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Desktop\\NameSpace");
-    EXPECT_EQ(shown, (std::vector<std::string>{"{450D8FBA-AD25-11D0-98A8-0800361B1103}",
-                                               "{20D04FE0-3AEA-1069-A2D8-08002B30309D}",
-                                               "{208D2C60-3AEA-1069-A2D7-08002B30309D}",
-                                               "{645FF040-5081-101B-9F08-00AA002F954E}"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "{450D8FBA-AD25-11D0-98A8-0800361B1103}", "{20D04FE0-3AEA-1069-A2D8-08002B30309D}",
+                         "{208D2C60-3AEA-1069-A2D7-08002B30309D}", "{645FF040-5081-101B-9F08-00AA002F954E}"}));
     // A trash with something in it shows the full bin.
     home_.write("data/Trash/files/old.txt", "x");
     reload();
-    EXPECT_EQ(text(HKEY_LOCAL_MACHINE,
-                   "SOFTWARE\\Classes\\CLSID\\{645FF040-5081-101B-9F08-00AA002F954E}\\DefaultIcon", ""),
-              "user-trash-full,0");
+    EXPECT_EQ(
+        text(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\CLSID\\{645FF040-5081-101B-9F08-00AA002F954E}\\DefaultIcon", ""),
+        "user-trash-full,0");
     // The user's own file is read when PLATFORM_REGISTRY is unset.
     home_.write("config/zibnmavo/registry.reg", std::string(kHeader) + "[HKCU\\Control Panel\\Colors]\n"
-                                                                      "\"Background\"=\"1 2 3\"\n");
+                                                                       "\"Background\"=\"1 2 3\"\n");
     reload();
     EXPECT_EQ(text(HKEY_CURRENT_USER, "Control Panel\\Colors", "Background"), "1 2 3");
 }
@@ -255,8 +249,10 @@ TEST_F(Registry, GnomeBackgroundBecomesColourAndBmpWallpaper)
         const char* style;
         bool has_wallpaper;
     };
-    const Case cases[] = {{"centered", "0", "0", true}, {"wallpaper", "1", "0", true},
-                          {"zoom", "0", "2", true},     {"stretched", "0", "2", true},
+    const Case cases[] = {{"centered", "0", "0", true},
+                          {"wallpaper", "1", "0", true},
+                          {"zoom", "0", "2", true},
+                          {"stretched", "0", "2", true},
                           {"none", "0", "0", false}};
     gchar* uri = g_filename_to_uri(png.c_str(), nullptr, nullptr);
     g_settings_set_string(settings, "picture-uri", uri);
@@ -293,4 +289,29 @@ TEST_F(Registry, GnomeBackgroundBecomesColourAndBmpWallpaper)
     reload();
     EXPECT_EQ(text(HKEY_CURRENT_USER, "Control Panel\\Desktop", "Wallpaper"), "");
     g_object_unref(settings);
+}
+
+TEST_F(Registry, WithoutTheGnomeSchemasTheDefaultsStandAlone)
+{
+    // A process of its own, so that GIO looks for its schemas afresh: none are installed in its data folders.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::string empty = files_.folder("no-schemas");
+    const char* before = std::getenv("XDG_DATA_DIRS");
+    std::string saved = before ? before : "";
+    setenv("XDG_DATA_DIRS", empty.c_str(), 1);
+    setenv("XDG_DATA_HOME", empty.c_str(), 1);
+    unsetenv("GSETTINGS_SCHEMA_DIR");
+    EXPECT_EXIT(
+        {
+            reload();
+            bool ok = text(HKEY_CURRENT_USER, "Control Panel\\Colors", "Background") == "58 110 165" &&
+                      text(HKEY_CURRENT_USER, "Control Panel\\Desktop", "Wallpaper").empty() &&
+                      text(HKEY_CURRENT_USER, "Control Panel\\Desktop", "WallpaperStyle") == "0";
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    if (before)
+        setenv("XDG_DATA_DIRS", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_DIRS");
 }

@@ -61,7 +61,8 @@ TEST(MessageBoxDialog, EngineThreadBoxShowsOnTheMainThreadAndEnterAnswersOk)
     std::thread user([&] {
         Display* d = XOpenDisplay(nullptr);
         ASSERT_NE(d, nullptr);
-        for (int i = 0; i < 200 && !done; ++i)
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (!done && std::chrono::steady_clock::now() < give_up)
         {
             if (window_named(d, DefaultRootWindow(d), caption))
             {

@@ -57,8 +57,7 @@ TEST(Shell, DisplayNamesAndIconsOfDesktopEntries)
         SHFILEINFOA info;
         std::memset(&info, 0, sizeof info);
         std::string path = win(desktop.path()) + "\\" + c.entry;
-        EXPECT_NE(SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_DISPLAYNAME), 0u)
-            << c.entry;
+        EXPECT_NE(SHGetFileInfoA(path.c_str(), 0, &info, sizeof info, SHGFI_ICON | SHGFI_DISPLAYNAME), 0u) << c.entry;
         EXPECT_EQ(std::string(info.szDisplayName), c.display_name) << c.entry;
         ASSERT_NE(info.hIcon, nullptr) << c.entry;
         EXPECT_GT(opaque_pixels(info.hIcon), 0) << c.entry;
@@ -81,8 +80,7 @@ TEST(Shell, MissingPathsGiveNothingAndOnlyTheGivenSizeIsWritten)
     unsigned char buffer[sizeof(SHFILEINFOA) + 16];
     std::memset(buffer, 0xAB, sizeof buffer);
     const UINT old_size = 352; // the 32-bit structure's size, as older code passes it
-    EXPECT_NE(SHGetFileInfoA(file.c_str(), 0, reinterpret_cast<SHFILEINFOA*>(buffer), old_size, SHGFI_DISPLAYNAME),
-              0u);
+    EXPECT_NE(SHGetFileInfoA(file.c_str(), 0, reinterpret_cast<SHFILEINFOA*>(buffer), old_size, SHGFI_DISPLAYNAME), 0u);
     for (size_t i = old_size; i < sizeof buffer; ++i)
         ASSERT_EQ(buffer[i], 0xAB) << i;
     EXPECT_STREQ(reinterpret_cast<SHFILEINFOA*>(buffer)->szDisplayName, "a.txt");
