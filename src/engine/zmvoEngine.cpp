@@ -20,7 +20,7 @@ const char kWindowTitle[] = "Zib'n Mavo window";
 
 zmvoEngine::zmvoEngine()
     : m_fAmbientLevel(1.0f), m_fAmbientStep(0.0016f), m_hWnd(NULL), m_hInstance(NULL), m_bStop(false), m_pD3D(NULL),
-      m_pDevice(NULL), m_pSimulator(NULL), m_pGroundAndWalls()
+      m_pDevice(NULL), m_pFont(NULL), m_pSimulator(NULL), m_pGroundAndWalls()
 {
 }
 
@@ -238,7 +238,12 @@ int zmvoEngine::DoInit()
         return 0;
     zmvoLog::Trace("DoInit() <- CreateDevice() done.");
 
-    // TODO: the frame-time font ("Tahoma", 7 points at the screen's dots per inch) once D3DX offers fonts.
+    HDC hScreenDC = GetDC(NULL);
+    const int iFontHeight = -MulDiv(7, GetDeviceCaps(hScreenDC, LOGPIXELSY), 72);
+    ReleaseDC(NULL, hScreenDC);
+    if (FAILED(D3DXCreateFontA(m_pDevice, iFontHeight, 0, 100, 0, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                               DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Tahoma", &m_pFont)))
+        return 0;
 
     m_pDevice->SetRenderState(D3DRS_LIGHTING, TRUE);
     m_pDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
@@ -269,7 +274,10 @@ int zmvoEngine::DoInit()
     if (!swDesktop->Init(m_pDevice, iDesktopDetail, bDemoOn))
         return 0;
 
-    // TODO: the herd and the lamps are built here as their subsystems arrive.
+    // TODO: the herd is built here, before the lamps, once it exists.
+
+    swSettings->SetLightsNumber(ClampLightsNumber(swSettings->GetLightsNumber()));
+    // TODO: the lamps (that many, with spot lights) are built here once the light manager exists.
 
     zmvoLog::Trace("-> Calling TokamakInit()...");
     TokamakInit();
@@ -279,6 +287,13 @@ int zmvoEngine::DoInit()
 
     zmvoLog::Trace("DoInit() <- Initialization done.");
     return 1;
+}
+
+int zmvoEngine::ClampLightsNumber(int iLightsNumber)
+{
+    if (iLightsNumber < 0)
+        return 0;
+    return iLightsNumber > 7 ? 7 : iLightsNumber;
 }
 
 DWORD zmvoEngine::AdvanceAmbient(int iAlternate, int iAmbient)
@@ -346,7 +361,14 @@ int zmvoEngine::DoFrame()
         // TODO: the herd, lamps and Mavo are drawn here as their subsystems arrive.
         if (swSettings->GetDisplayPhysics())
             RenderPhysicsDebug();
-        // TODO: the credits and the frame-time text are drawn here as their subsystems arrive.
+        // TODO: the credits are drawn here (full screen only) once they exist.
+        if (swSettings->GetFPS())
+        {
+            char szText[64];
+            wsprintfA(szText, "Refresh rate = %d ms", static_cast<int>(m_FrameTimer.GetFrameTimeOnShow()));
+            RECT rcText = {6, 12, 6, 12};
+            m_pFont->DrawTextA(NULL, szText, -1, &rcText, DT_NOCLIP, 0xFFFFFFFF);
+        }
         m_pDevice->EndScene();
     }
     m_pDevice->SetTexture(0, NULL);
@@ -366,6 +388,11 @@ void zmvoEngine::DoShutdown()
             pBody = NULL;
         }
         m_pSimulator = NULL;
+    }
+    if (m_pFont != NULL)
+    {
+        m_pFont->Release();
+        m_pFont = NULL;
     }
     if (m_pDevice != NULL)
     {

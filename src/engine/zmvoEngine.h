@@ -44,6 +44,9 @@ class zmvoEngine
     // D3DCREATE_SOFTWARE_VERTEXPROCESSING without any shader test. 0 when the shaders fall short.
     static DWORD ChooseVertexProcessing(const D3DCAPS9& caps);
 
+    // The "Lights Number" setting bounded to the seven lamps the scene has lights for: 0..7.
+    static int ClampLightsNumber(int iLightsNumber);
+
     // Advances the day/night level by one frame for the "Alternate" (iAlternate, below 0: no cycle) and
     // "Ambient" (iAmbient, percent) settings; returns the ambient colour to set, an opaque grey.
     DWORD AdvanceAmbient(int iAlternate, int iAmbient);
@@ -67,6 +70,7 @@ class zmvoEngine
     zmvoRelaxed<bool> m_bStop; // set by the settings dialog, read by every frame
     IDirect3D9* m_pD3D;        // the Direct3D object; empty until start-up makes it, emptied at shut-down
     IDirect3DDevice9* m_pDevice; // the device; empty until start-up makes it, emptied at shut-down
+    ID3DXFont* m_pFont;          // the frame-time text's font; empty until start-up makes it, emptied at shut-down
     neSimulator* m_pSimulator;   // the physics world; the icon wrapper owns it, shut-down only forgets it
     neAllocatorDefault m_Allocator;
     neAnimatedBody* m_pGroundAndWalls[5]; // the fixed bodies, the ground first; freed at shut-down

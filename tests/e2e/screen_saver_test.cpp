@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +36,9 @@ class Installation
         char pattern[] = "/tmp/zmvo-e2e-XXXXXX";
         folder_ = mkdtemp(pattern);
         fs::copy_file(ZMVO_PROGRAM, folder_ / "zibnmavo");
-        std::ofstream(folder_ / "zibnmavo.ini") << "[zibnmavo]\n" << settings;
+        // The log is on unless a case says otherwise: its pump line tells when the engine listens to input.
+        std::ofstream(folder_ / "zibnmavo.ini")
+            << "[zibnmavo]\n" << (settings.find("debug=") == std::string::npos ? "debug=1\n" : "") << settings;
     }
     ~Installation()
     {
@@ -122,14 +125,22 @@ class ScreenSaverTest : public ::testing::Test
     {
         display_ = XOpenDisplay(nullptr);
         ASSERT_NE(display_, nullptr) << "these tests need an X server";
+        Window root = 0, child = 0;
+        int x = 0, y = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &pointer_x_, &pointer_y_, &x, &y, &mask);
         // A known pointer place before the program starts.
         XTestFakeMotionEvent(display_, -1, 300, 200, CurrentTime);
         XSync(display_, False);
     }
     void TearDown() override
     {
+        // Without a window manager the keyboard follows the pointer: later tests on this display expect it back.
+        XTestFakeMotionEvent(display_, -1, pointer_x_, pointer_y_, CurrentTime);
         XCloseDisplay(display_);
     }
+    int pointer_x_ = 0;
+    int pointer_y_ = 0;
 
     // The program's window below under (the root for full screen), or 0 when none appears within timeout_ms.
     Window wait_for_window(Window under, int timeout_ms = 5000)
@@ -167,10 +178,15 @@ class ScreenSaverTest : public ::testing::Test
             XFree(children);
         return found;
     }
-    // Gives the program's pump a moment to see its window appear (and the first pointer position).
-    void settle()
+    // Waits until the engine runs its pump, then gives it a moment to take in the first pointer position: the
+    // window procedure asks for the pointer's place when it handles the first move, not when X reported it.
+    void settle(const Installation& installation)
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (installation.log().find("Starting message pump") == std::string::npos &&
+               std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 
     Display* display_ = nullptr;
@@ -213,7 +229,7 @@ TEST_F(ScreenSaverTest, EachKindOfInputEndsTheFullScreenSaverWithinASecond)
         Installation installation("Sleep=12\n");
         Process program(installation, {"/s"});
         ASSERT_NE(wait_for_window(0), 0u) << c.what;
-        settle();
+        settle(installation);
         EXPECT_FALSE(program.ends_within(0)) << c.what << ": ended before any input";
         c.act(display_);
         XSync(display_, False);
@@ -227,7 +243,7 @@ TEST_F(ScreenSaverTest, AMoveToTheFirstPositionDoesNotEndIt)
     Installation installation("");
     Process program(installation, {"/s"});
     ASSERT_NE(wait_for_window(0), 0u);
-    settle();
+    settle(installation);
     // Away and back within one X request batch would still be two moves; only the first place itself is harmless.
     XTestFakeMotionEvent(display_, -1, 300, 200, CurrentTime);
     XSync(display_, False);
@@ -305,7 +321,7 @@ TEST_F(ScreenSaverTest, DebugLogHasTheEngineLinesInOrder)
     {
         Process program(installation, {"/s"});
         ASSERT_NE(wait_for_window(0), 0u);
-        settle();
+        settle(installation);
         press_key(display_, XK_a);
         ASSERT_TRUE(program.ends_within(1000));
     }
@@ -334,10 +350,89 @@ TEST_F(ScreenSaverTest, ANegativeOrHugeSleepDoesNotStallTheEngine)
         Installation installation(settings);
         Process program(installation, {"/s"});
         ASSERT_NE(wait_for_window(0), 0u) << settings;
-        settle();
+        settle(installation);
         press_key(display_, XK_a);
         EXPECT_TRUE(program.ends_within(timeout_ms)) << settings;
     }
+}
+
+// Pixels of the rectangle whose red and green both exceed floor: white text, blended over the floor included.
+int white_pixels(Display* display, Window window, int x, int y, int width, int height, int floor = 96)
+{
+    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return -1;
+    int count = 0;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+        {
+            const unsigned long pixel = XGetPixel(image, column, row);
+            const int r = static_cast<int>((pixel >> 16) & 0xFF), g = static_cast<int>((pixel >> 8) & 0xFF),
+                      b = static_cast<int>(pixel & 0xFF);
+            // Light in red and green as well: the floor's blues and the black clear never are.
+            (void)b;
+            if (std::min(r, g) > floor)
+                ++count;
+        }
+    XDestroyImage(image);
+    return count;
+}
+
+int pixels_of_colour(Display* display, Window window, unsigned long rgb, int width, int height)
+{
+    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                              AllPlanes, ZPixmap);
+    if (!image)
+        return -1;
+    int count = 0;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            count += (XGetPixel(image, column, row) & 0xFFFFFF) == rgb ? 1 : 0;
+    XDestroyImage(image);
+    return count;
+}
+
+TEST_F(ScreenSaverTest, FrameTimeTextIsWhiteAtTheTopLeftOnlyWhenAskedFor)
+{
+    for (const bool fps : {true, false})
+    {
+        Installation installation(fps ? "FPS=1\n" : "FPS=0\n");
+        Process program(installation, {"/s"});
+        ASSERT_NE(wait_for_window(0), 0u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // Right of the first desktop icon, where the text runs over the bare (coloured) floor.
+        const int text = white_pixels(display_, DefaultRootWindow(display_), 55, 8, 80, 20, 80);
+        if (fps)
+        {
+            EXPECT_GT(text, 5) << "no frame-time text at the top left";
+        }
+        else
+        {
+            EXPECT_EQ(text, 0);
+        }
+        press_key(display_, XK_a);
+        EXPECT_TRUE(program.ends_within(1000));
+    }
+}
+
+TEST_F(ScreenSaverTest, PreviewDrawsInsideItsParent)
+{
+    const Window parent =
+        XCreateSimpleWindow(display_, DefaultRootWindow(display_), 100, 80, 800, 600, 0, 0, 0x808080);
+    XMapWindow(display_, parent);
+    XSync(display_, False);
+    Installation installation("FPS=1\n");
+    Process program(installation, {"/p", std::to_string(parent)});
+    ASSERT_NE(wait_for_window(parent), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The frame, scaled to the parent, covers the whole grey parent and carries the text at its top left,
+    // dimmer for the scaling.
+    EXPECT_EQ(pixels_of_colour(display_, parent, 0x808080, 800, 600), 0);
+    EXPECT_GT(white_pixels(display_, parent, 43, 6, 60, 16, 60), 3);
+    XDestroyWindow(display_, parent);
+    XSync(display_, False);
+    EXPECT_TRUE(program.ends_within(2000));
 }
 
 TEST_F(ScreenSaverTest, FullScreenWindowCoversTheScreen)
@@ -385,7 +480,7 @@ TEST_F(ScreenSaverTest, CapsDecideTheVertexProcessingOrEndTheStart)
         if (c.starts)
         {
             ASSERT_NE(wait_for_window(0), 0u) << c.caps;
-            settle();
+            settle(installation);
             EXPECT_FALSE(program.ends_within(0)) << c.caps;
             press_key(display_, XK_a);
         }

@@ -237,7 +237,8 @@ void set_cursor_hidden(ThreadState& thread, unsigned long window, bool hidden)
     }
     else
         XUndefineCursor(display, window);
-    XFlush(display);
+    // Synced, so that the pointer has changed for every client once ShowCursor returns.
+    XSync(display, False);
 }
 
 bool cover_primary_monitor(ThreadState& thread, unsigned long window)

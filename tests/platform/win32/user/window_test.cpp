@@ -8,6 +8,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/keysym.h>
 
 #include <atomic>
@@ -102,6 +103,7 @@ class WindowTest : public ::testing::Test
     {
         display_ = XOpenDisplay(nullptr);
         ASSERT_NE(display_, nullptr) << "these tests need an X server";
+        remember_pointer();
         g_seen.clear();
         g_override = nullptr;
         wc_ = make_class("zmvoTestClass");
@@ -118,8 +120,19 @@ class WindowTest : public ::testing::Test
         }
         UnregisterClassA("zmvoTestClass", instance());
         g_override = nullptr;
+        // Without a window manager the keyboard follows the pointer: later tests on this display expect it back.
+        XTestFakeMotionEvent(display_, -1, pointer_x_, pointer_y_, CurrentTime);
         XCloseDisplay(display_);
     }
+    void remember_pointer()
+    {
+        Window root = 0, child = 0;
+        int x = 0, y = 0;
+        unsigned int mask = 0;
+        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &pointer_x_, &pointer_y_, &x, &y, &mask);
+    }
+    int pointer_x_ = 0;
+    int pointer_y_ = 0;
     HWND create(DWORD style, int x, int y, int w, int h, HWND parent = nullptr)
     {
         HWND hwnd = CreateWindowExA(0, "zmvoTestClass", "test", style, x, y, w, h, parent, nullptr, instance(),
@@ -219,8 +232,24 @@ TEST_F(WindowTest, CreationSendsTheCreateMessagesInOrderAndShowsVisibleWindows)
     EXPECT_FALSE(ShowWindow(hwnd, SW_HIDE));
 }
 
+// True when the pointer, where it is now, shows no visible pixel.
+bool pointer_is_invisible(Display* display)
+{
+    XFixesCursorImage* image = XFixesGetCursorImage(display);
+    if (!image)
+        return false;
+    bool invisible = true;
+    for (int i = 0; i < image->width * image->height; ++i)
+        invisible = invisible && ((image->pixels[i] >> 24) & 0xFF) == 0;
+    XFree(image);
+    return invisible;
+}
+
 TEST_F(WindowTest, FullScreenPopUpCoversTheScreen)
 {
+    XTestFakeMotionEvent(display_, -1, 320, 240, CurrentTime);
+    XSync(display_, False);
+    EXPECT_FALSE(pointer_is_invisible(display_)); // the root's own pointer
     EXPECT_EQ(ShowCursor(FALSE), -1);
     HWND hwnd = create(WS_POPUP | WS_VISIBLE, 0, 0, 640, 480);
     ASSERT_NE(hwnd, nullptr);
@@ -240,7 +269,9 @@ TEST_F(WindowTest, FullScreenPopUpCoversTheScreen)
     ASSERT_GT(count, 0u);
     EXPECT_EQ(children[count - 1], platform::win32::x_window_of(hwnd));
     XFree(children);
+    EXPECT_TRUE(pointer_is_invisible(display_)); // hidden over the window
     EXPECT_EQ(ShowCursor(TRUE), 0);
+    EXPECT_FALSE(pointer_is_invisible(display_));
 }
 
 TEST_F(WindowTest, ChildOfAForeignWindowGetsItsSizeAndDiesWithIt)
@@ -271,6 +302,11 @@ TEST_F(WindowTest, ChildOfAForeignWindowGetsItsSizeAndDiesWithIt)
 
     XDestroyWindow(display_, host);
     XSync(display_, False);
+    // Until the pump has seen the destruction, calls still reach X with the dead window: X's errors are
+    // absorbed, never fatal.
+    ShowWindow(child, SW_HIDE);
+    ShowWindow(child, SW_SHOWNORMAL);
+    EXPECT_TRUE(MoveWindow(child, 1, 1, 10, 10, FALSE));
     ASSERT_TRUE(pump_until([&] { return count_seen(child, WM_DESTROY) == 1; }));
     EXPECT_EQ(count_seen(child, WM_NCDESTROY), 1);
     EXPECT_FALSE(IsWindow(child));

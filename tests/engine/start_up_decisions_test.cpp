@@ -1,4 +1,4 @@
-// The device set-up's choice of vertex processing from the caps alone.
+// Start-up decisions taken from the caps and the settings alone.
 #include "engine/zmvoEngine.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +38,13 @@ TEST(VertexProcessing, ChosenFromTheCapsWithTheShaderFloors)
         caps.VertexShaderVersion = c.vertex_shader;
         EXPECT_EQ(zmvoEngine::ChooseVertexProcessing(caps), c.behaviour) << c.what;
     }
+}
+
+TEST(LightsNumber, ClampedToTheSevenLamps)
+{
+    const std::pair<int, int> cases[] = {{9, 7}, {-3, 0}, {0, 0}, {4, 4}, {7, 7}};
+    for (const auto& [setting, lamps] : cases)
+        EXPECT_EQ(zmvoEngine::ClampLightsNumber(setting), lamps) << setting;
 }
 
 } // namespace
