@@ -51,7 +51,11 @@ public:
 
         description_ = pango_font_description_new();
         pango_font_description_set_family(description_, request.face.empty() ? "Sans" : request.face.c_str());
-        const int weight = request.weight <= 0 ? 400 : std::clamp(request.weight, 100, 1000);
+        int weight = request.weight <= 0 ? 400 : std::clamp(request.weight, 100, 1000);
+        // A face missing here is drawn with a substitute. Its light cuts are not what the named face would show:
+        // faces such as Tahoma have no light cut at all, so a light request draws their regular one.
+        if (weight < 400 && !request.face.empty() && !face_is_installed(request.face))
+            weight = 400;
         pango_font_description_set_weight(description_, PangoWeight(weight));
         pango_font_description_set_style(description_, request.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
 
@@ -68,6 +72,19 @@ public:
             }
         }
         line_height_ = std::max(1, measure_cell());
+    }
+
+    // True when the font map has a family of exactly this name (letter case aside).
+    bool face_is_installed(const std::string& face) const
+    {
+        PangoFontFamily** families = nullptr;
+        int count = 0;
+        pango_font_map_list_families(font_map_, &families, &count);
+        bool found = false;
+        for (int i = 0; i < count && !found; ++i)
+            found = g_ascii_strcasecmp(pango_font_family_get_name(families[i]), face.c_str()) == 0;
+        g_free(families);
+        return found;
     }
 
     ~PangoTextRaster() override

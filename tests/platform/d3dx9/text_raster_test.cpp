@@ -61,6 +61,25 @@ TEST(TextRaster, FrameTimeTextInAMissingFaceStillDraws)
     EXPECT_LE(rows.last - rows.first + 1, 12); // glyphs of a 9-pixel em
 }
 
+TEST(TextRaster, ALightWeightOfAMissingFaceDrawsTheSubstitutesRegularCut)
+{
+    // Tahoma has no light cut: a light request draws its regular one, and so must the face standing in for it.
+    FontRequest light;
+    light.face = "Tahoma";
+    light.height = -9;
+    light.weight = 100;
+    FontRequest regular = light;
+    regular.weight = 400;
+    auto light_raster = open_text_raster(light);
+    auto regular_raster = open_text_raster(regular);
+    ASSERT_TRUE(light_raster && regular_raster);
+    const TextBitmap a = light_raster->render("Refresh rate = 16 ms", TextAlign::Left, 0);
+    const TextBitmap b = regular_raster->render("Refresh rate = 16 ms", TextAlign::Left, 0);
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_EQ(a.coverage, b.coverage);
+}
+
 TEST(TextRaster, LinesStackAndTheHeightCountsThem)
 {
     FontRequest request;
