@@ -1,5 +1,4 @@
 // CreateFileA and ReadFile on POSIX descriptors behind kernel handles (closed by CloseHandle).
-#include "win32/files/file_handles.h"
 #include "win32/kernel/kernel_object.h"
 #include "win32/last_error.h"
 #include "win32/path.h"
@@ -116,9 +115,4 @@ extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBy
     if (lpNumberOfBytesRead)
         *lpNumberOfBytesRead = done;
     return TRUE;
-}
-
-bool platform::win32::files::close_file_handle(HANDLE)
-{
-    return false;
 }

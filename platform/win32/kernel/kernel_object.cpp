@@ -2,9 +2,7 @@
 // Files (CreateFileA, FindFirstFileA) and process handles live in their modules' tables; CloseHandle asks them too.
 #include "win32/kernel/kernel_object.h"
 
-#include "win32/files/file_handles.h"
 #include "win32/last_error.h"
-#include "win32/listview/process_handles.h"
 
 #include <mutex>
 #include <new>
@@ -84,11 +82,11 @@ bool remove_kernel_handle(HANDLE handle)
 
 } // namespace platform::win32
 
-// This definition replaces the files module's weak one; files and process handles keep their own tables.
+// Threads, files, searches and processes are all kernel objects of the one handle table.
 extern "C" BOOL WINAPI CloseHandle(HANDLE hObject)
 {
     using namespace platform::win32;
-    if (remove_kernel_handle(hObject) || files::close_file_handle(hObject) || listview::close_process_handle(hObject))
+    if (remove_kernel_handle(hObject))
         return TRUE;
     return fail(ERROR_INVALID_HANDLE, FALSE);
 }

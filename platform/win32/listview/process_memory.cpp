@@ -4,7 +4,6 @@
 // sandboxes often forbid them.
 #include "win32/kernel/kernel_object.h"
 #include "win32/last_error.h"
-#include "win32/listview/process_handles.h"
 
 #include <cstring>
 #include <map>
@@ -138,9 +137,4 @@ extern "C" BOOL WINAPI ReadProcessMemory(HANDLE hProcess, LPCVOID lpBaseAddress,
 {
     return listview::copy(hProcess, reinterpret_cast<uintptr_t>(lpBaseAddress), lpBuffer, lpBaseAddress, nSize,
                           lpNumberOfBytesRead);
-}
-
-bool platform::win32::listview::close_process_handle(HANDLE)
-{
-    return false;
 }
