@@ -6,6 +6,7 @@
 
 #include <vector>
 
+// The records copied whole from the file are packed to its layout.
 #pragma pack(push, 1)
 
 struct Ms3dVertex
@@ -25,15 +26,6 @@ struct Ms3dTriangle
     float t[3];
     BYTE smoothingGroup;
     BYTE groupIndex;
-};
-
-struct Ms3dGroup
-{
-    BYTE flags;
-    char name[32];
-    WORD numtriangles;
-    std::vector<WORD> triangleIndices;
-    signed char materialIndex; // -1 for none
 };
 
 struct Ms3dMaterial
@@ -56,6 +48,18 @@ struct Ms3dKeyframe
     float key[3];
 };
 
+#pragma pack(pop)
+
+// Groups and joints own lists, so they keep the natural layout; the parser reads their file fields one by one.
+struct Ms3dGroup
+{
+    BYTE flags;
+    char name[32];
+    WORD numtriangles;
+    std::vector<WORD> triangleIndices;
+    signed char materialIndex; // -1 for none
+};
+
 struct Ms3dJoint
 {
     BYTE flags;
@@ -68,8 +72,6 @@ struct Ms3dJoint
     std::vector<Ms3dKeyframe> keyFramesRot;
     std::vector<Ms3dKeyframe> keyFramesTrans;
 };
-
-#pragma pack(pop)
 
 static_assert(sizeof(Ms3dVertex) == 15, "vertex records are 15 bytes in the file");
 static_assert(sizeof(Ms3dTriangle) == 70, "triangle records are 70 bytes in the file");
