@@ -376,10 +376,8 @@ int zmvoDesktop::ListIconsInDir(const char* szDir)
         while (FindNextFileA(hFind, &findData))
         {
             zmvoLog::Trace("FindFileData.cFileName = %s", findData.cFileName);
-            // The folder's own entries name no desktop item; ".." would be described as the parent folder and
-            // could lend its icon to an item of that folder's name.
-            if (std::strcmp(findData.cFileName, ".") == 0 || std::strcmp(findData.cFileName, "..") == 0)
-                continue;
+            // The first entry, ".", was taken by FindFirstFileA unseen; ".." is looked at like any other entry:
+            // on a desktop inside the user's folder it describes the item of the user's own files.
             char szPath[MAX_PATH + 260];
             std::snprintf(szPath, sizeof(szPath), "%s%s", szDir, findData.cFileName);
             zmvoLog::Trace("->%s found in %s", szPath, szDir);

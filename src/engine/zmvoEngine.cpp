@@ -307,7 +307,8 @@ DWORD zmvoEngine::AdvanceAmbient(int iAlternate, int iAmbient)
         if (m_fAmbientLevel > 1.0f)
         {
             fShown = 1.0f;
-            if (m_fAmbientLevel > static_cast<float>(10 - iAlternate) * 0.5f)
+            // In floats, so that no "Alternate" a user writes into the file can overflow the subtraction.
+            if (m_fAmbientLevel > (10.0f - static_cast<float>(iAlternate)) * 0.5f)
             {
                 m_fAmbientStep = -m_fAmbientStep;
                 m_fAmbientLevel = 1.0f;
@@ -323,8 +324,9 @@ DWORD zmvoEngine::AdvanceAmbient(int iAlternate, int iAmbient)
             }
         }
     }
-    const int v = static_cast<int>(fShown * 255);
-    const DWORD b = static_cast<DWORD>(v) & 0xFF;
+    // Wide enough for any "Ambient" in the file: only the low 8 bits are used, but the conversion must be defined.
+    const long long v = static_cast<long long>(fShown * 255);
+    const DWORD b = static_cast<DWORD>(v & 0xFF);
     return 0xFF000000u + b * 0x10000u + b * 0x100u + b;
 }
 

@@ -2,6 +2,7 @@
 // the screen rectangle, and their debug view. Physics units are world units (screen pixels) times 0.1.
 #include "engine/zmvoEngine.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "desktop/zmvoDesktop.h"
@@ -36,14 +37,16 @@ neRigidBody* MakeBox(neSimulator* pSimulator, const neV3& size, const neV3& pos)
 
 neSimulatorSizeInfo zmvoEngine::DesktopSizeInfo(size_t n)
 {
-    const s32 bodies = static_cast<s32>(2 * n);
+    // Counts beyond the kit's 32-bit fields are cut to the largest one rather than wrapping.
+    const long long kMax = 0x7FFFFFFF;
+    const long long bodies = std::min<long long>(2 * static_cast<long long>(n), kMax - 5);
     neSimulatorSizeInfo info;
-    info.rigidBodiesCount = bodies;
+    info.rigidBodiesCount = static_cast<s32>(bodies);
     info.animatedBodiesCount = 5;
     info.rigidParticleCount = 0;
     info.controllersCount = 1;
-    info.overlappedPairsCount = (bodies + 5) * (bodies + 4) / 2;
-    info.geometriesCount = bodies + 5;
+    info.overlappedPairsCount = static_cast<s32>(std::min(kMax, (bodies + 5) * (bodies + 4) / 2));
+    info.geometriesCount = static_cast<s32>(bodies + 5);
     info.constraintsCount = 100;
     info.constraintSetsCount = 100;
     info.constraintBufferSize = 2000;

@@ -70,7 +70,9 @@ TEST(AmbientCycle, AlternateZeroStaysFullFor2500FramesAndLowestBriefly)
 
 TEST(AmbientCycle, NegativeAlternateHoldsTheAmbientPercent)
 {
-    const std::pair<int, DWORD> cases[] = {{5, grey(12)}, {100, grey(255)}, {0, grey(0)}};
+    // A huge percent written into the file by hand keeps only the low 8 bits of 255 x level: 1e6 x 255 = 255000000,
+    // whose low byte is 0xC0.
+    const std::pair<int, DWORD> cases[] = {{5, grey(12)}, {100, grey(255)}, {0, grey(0)}, {100000000, grey(0xC0)}};
     for (const auto& [ambient, colour] : cases)
     {
         zmvoEngine engine;
