@@ -94,8 +94,9 @@ void zmvoDesktop::RenderIcons()
                     pRecord = &record;
                     break;
                 }
-            // A fallen icon is not drawn, but its cell is passed over so that the icons after it keep theirs.
-            if (pRecord == nullptr)
+            // A fallen icon (or one the kit could not give a body) is not drawn, but its cell is passed over so
+            // that the icons after it keep theirs.
+            if (pRecord == nullptr || pRecord->body == nullptr)
             {
                 SetIconTextureCoordinates(&item);
                 continue;
@@ -119,9 +120,9 @@ void zmvoDesktop::RenderTitles()
     {
         DesktopItem& item = m_vItems[k];
         D3DXMATRIX world;
-        // Titles are never skipped: one whose body fell off the world is drawn where its body is. Without bodies
+        // Titles are never skipped: one whose body fell off the world is drawn where its body is. Without a body
         // (or past the last one) a title lies level where its body would have started.
-        if (k < vTitles.size())
+        if (k < vTitles.size() && vTitles[k].body != nullptr)
             GetBodyWorldMatrix(&world, vTitles[k].body);
         else
         {

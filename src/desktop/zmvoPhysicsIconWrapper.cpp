@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "desktop/zmvoDesktop.h"
 #include "shell/zmvoLog.h"
 
 zmvoHolder<zmvoPhysicsIconWrapper> swPhysicsIconWrapper(new zmvoPhysicsIconWrapper);
@@ -12,20 +13,6 @@ namespace
 const float kFallenHeight = -200.0f;
 // A recycled icon comes back this high (physics units) above its place and drops onto the ground.
 const float kRecycleHeight = 4.0f;
-
-// A body's pose as a world matrix: the orientation's local axes as rows, the position in world units.
-D3DXMATRIX PoseMatrix(neRigidBody* pBody)
-{
-    const neV3 p = pBody->GetPos();
-    const neM3 r = pBody->GetRotationM3();
-    D3DXMATRIX rotation(r[0][0], r[0][1], r[0][2], 0.0f, r[1][0], r[1][1], r[1][2], 0.0f, r[2][0], r[2][1],
-                        r[2][2], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
-    D3DXMATRIX translation;
-    D3DXMatrixTranslation(&translation, p[0] * 10.0f, p[1] * 10.0f, p[2] * 10.0f);
-    D3DXMATRIX out;
-    D3DXMatrixMultiply(&out, &rotation, &translation);
-    return out;
-}
 } // namespace
 
 zmvoPhysicsIconWrapper::zmvoPhysicsIconWrapper() : m_pDevice(NULL), m_pBoxMesh(NULL), m_pSimulator(NULL)
@@ -94,7 +81,7 @@ void zmvoPhysicsIconWrapper::cleanupFallenIcons()
 {
     for (std::vector<IconBody>::iterator it = m_vIcons.begin(); it != m_vIcons.end(); ++it)
     {
-        if (it->body->GetPos()[1] < kFallenHeight)
+        if (it->body != NULL && it->body->GetPos()[1] < kFallenHeight)
         {
             m_vFallenIcons.push_back(*it);
             zmvoLog::Trace("zmvoPhysicsIconWrapper::cleanupFallenIcons - iconID=%d fell and was disposed.",
@@ -137,10 +124,13 @@ void zmvoPhysicsIconWrapper::RenderBodyList(std::vector<IconBody>& vList)
         return;
     for (IconBody& record : vList)
     {
+        if (record.body == NULL)
+            continue;
         D3DXMATRIX scaling;
         D3DXMatrixScaling(&scaling, static_cast<float>(static_cast<short>(record.width)), 10.0f,
                           static_cast<float>(static_cast<short>(record.height)));
-        const D3DXMATRIX pose = PoseMatrix(record.body);
+        D3DXMATRIX pose;
+        zmvoDesktop::GetBodyWorldMatrix(&pose, record.body);
         D3DXMATRIX world;
         D3DXMatrixMultiply(&world, &scaling, &pose);
         m_pDevice->SetTransform(D3DTS_WORLD, &world);

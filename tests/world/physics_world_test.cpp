@@ -281,6 +281,16 @@ TEST_F(IconWrapper, TwoIconsSinkingTogetherFallInTwoCallsInListOrder)
     EXPECT_EQ(wrapper_->GetFallenIcons().size(), 2u);
 }
 
+TEST_F(IconWrapper, AnIconWithoutABodyNeverFallsAndDoesNotStopTheOthersFalling)
+{
+    wrapper_->AddIcon(9, nullptr, 32, 32);
+    body_of(2)->SetPos(v3(2, -300, 0));
+    wrapper_->cleanupFallenIcons();
+    wrapper_->cleanupFallenIcons();
+    EXPECT_EQ(ids(wrapper_->GetFallenIcons()), (std::vector<unsigned short>{2}));
+    EXPECT_EQ(ids(wrapper_->GetIcons()), (std::vector<unsigned short>{0, 1, 3, 9}));
+}
+
 TEST_F(IconWrapper, ARecycledIconComesBackAtRestFourUnitsAboveItsPlaceWithItsOrientationAndClaim)
 {
     int zib = 0;
