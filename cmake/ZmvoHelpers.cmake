@@ -28,7 +28,12 @@ function(zmvo_add_gtest name)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}
         ENVIRONMENT "ZMVO_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZMVO_BINARY_DIR=${CMAKE_BINARY_DIR}")
+    # Tests on the shared X server take turns: input they inject, pointer places and full-screen windows
+    # would otherwise land on one another's windows.
+    if(T_LABEL STREQUAL "gl" OR T_LABEL STREQUAL "e2e")
+        list(APPEND T_RESOURCE_LOCK x_display)
+    endif()
     if(T_RESOURCE_LOCK)
-        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK ${T_RESOURCE_LOCK})
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
     endif()
 endfunction()

@@ -16,7 +16,8 @@ const char kWindowTitle[] = "Zib'n Mavo window";
 } // namespace
 
 zmvoEngine::zmvoEngine()
-    : m_fAmbientLevel(1.0f), m_fAmbientStep(0.0016f), m_hWnd(NULL), m_hInstance(NULL), m_bStop(false)
+    : m_fAmbientLevel(1.0f), m_fAmbientStep(0.0016f), m_hWnd(NULL), m_hInstance(NULL), m_bStop(false), m_pD3D(NULL),
+      m_pDevice(NULL)
 {
 }
 
@@ -162,15 +163,99 @@ LRESULT CALLBACK zmvoEngine::ChildWndProc(HWND hWnd, UINT uMessage, WPARAM wPara
     return DefWindowProcA(hWnd, uMessage, wParam, lParam);
 }
 
+DWORD zmvoEngine::ChooseVertexProcessing(const D3DCAPS9& caps)
+{
+    if (caps.VertexProcessingCaps == 0)
+        return D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+    if (static_cast<DWORD>(caps.PixelShaderVersion) < static_cast<DWORD>(D3DPS_VERSION(1, 1)))
+    {
+        zmvoLog::Trace("ERROR - DoInit - D3DCaps.PixelShaderVersion < D3DPS_VERSION(1,1)!");
+        return 0;
+    }
+    if (static_cast<DWORD>(caps.VertexShaderVersion) < static_cast<DWORD>(D3DVS_VERSION(2, 0)))
+    {
+        zmvoLog::Trace("ERROR - DoInit - D3DCaps.VertexShaderVersion < D3DVS_VERSION(2,0)!");
+        return 0;
+    }
+    return D3DCREATE_HARDWARE_VERTEXPROCESSING;
+}
+
 int zmvoEngine::DoInit()
 {
-    // TODO: the Direct3D object, the device and its caps decisions, the font, the render states, projection and
-    // first view come first here, once the device layer exists.
+    HWND hParent = swSettings->GetParentWindowHandle();
+
+    zmvoLog::Trace("DoInit() -> Calling Direct3DCreate9()...");
+    m_pD3D = Direct3DCreate9(D3D_SDK_VERSION);
+    if (m_pD3D == NULL)
+        return 0;
+
+    D3DDISPLAYMODE d3ddm;
+    memset(&d3ddm, 0, sizeof(d3ddm));
+    if (FAILED(m_pD3D->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &d3ddm)))
+        return 0;
+    zmvoLog::Trace("DoInit - d3ddm.RefreshRate = %d", static_cast<int>(d3ddm.RefreshRate));
+    zmvoLog::Trace("DoInit() <- Direct3DCreate9() done.");
+
+    D3DCAPS9 d3dCaps;
+    memset(&d3dCaps, 0, sizeof(d3dCaps));
+    if (FAILED(m_pD3D->GetDeviceCaps(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, &d3dCaps)))
+        return 0;
+    zmvoLog::Trace("DoInit - MaxVertexShaderConst=%d", static_cast<int>(d3dCaps.MaxVertexShaderConst));
+    zmvoLog::Trace("DoInit - VertexShaderVersion=%d - PixelShaderVersion=%d",
+                   static_cast<int>(d3dCaps.VertexShaderVersion), static_cast<int>(d3dCaps.PixelShaderVersion));
+
+    const DWORD dwBehavior = ChooseVertexProcessing(d3dCaps);
+    if (dwBehavior == 0)
+        return 0;
+
+    D3DPRESENT_PARAMETERS d3dpp;
+    memset(&d3dpp, 0, sizeof(d3dpp));
+    d3dpp.BackBufferWidth = static_cast<UINT>(m_fScreenWidth);
+    d3dpp.BackBufferHeight = static_cast<UINT>(m_fScreenHeight);
+    d3dpp.BackBufferFormat = d3ddm.Format;
+    d3dpp.BackBufferCount = 1;
+    d3dpp.MultiSampleType = D3DMULTISAMPLE_NONE;
+    d3dpp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    if (hParent == NULL)
+    {
+        d3dpp.Windowed = FALSE;
+        d3dpp.hDeviceWindow = m_hWnd;
+    }
+    else
+    {
+        d3dpp.Windowed = TRUE;
+    }
+    d3dpp.EnableAutoDepthStencil = TRUE;
+    d3dpp.AutoDepthStencilFormat = D3DFMT_D16;
+    d3dpp.FullScreen_RefreshRateInHz = 0;
+    d3dpp.PresentationInterval = D3DPRESENT_INTERVAL_DEFAULT;
+
+    zmvoLog::Trace("DoInit() -> Calling CreateDevice()...");
+    if (FAILED(m_pD3D->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, m_hWnd, dwBehavior, &d3dpp, &m_pDevice)))
+        return 0;
+    zmvoLog::Trace("DoInit() <- CreateDevice() done.");
+
+    // TODO: the frame-time font ("Tahoma", 7 points at the screen's dots per inch) once D3DX offers fonts.
+
+    m_pDevice->SetRenderState(D3DRS_LIGHTING, TRUE);
+    m_pDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    m_pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+
+    D3DXMATRIX matProjection;
+    D3DXMatrixPerspectiveLH(&matProjection, m_fScreenWidth / m_fScreenHeight, 1.0f, 1.0f, 2000.0f);
+    m_pDevice->SetTransform(D3DTS_PROJECTION, &matProjection);
+
+    // Straight down onto the desktop plane, the screen's top towards +z, until the camera takes over.
+    D3DXVECTOR3 vEye(0.0f, m_fScreenHeight, 0.0f);
+    D3DXVECTOR3 vTarget(0.0f, 0.0f, 0.0f);
+    D3DXVECTOR3 vUp(0.0f, 0.0f, 1.0f);
+    D3DXMATRIX matView;
+    D3DXMatrixLookAtLH(&matView, &vEye, &vTarget, &vUp);
+    m_pDevice->SetTransform(D3DTS_VIEW, &matView);
 
     // Every random number of the system is drawn after this seed, once per engine run.
     srand(timeGetTime());
 
-    HWND hParent = swSettings->GetParentWindowHandle();
     bool bDemoOn = hParent != NULL ? true : swSettings->GetDemoMode();
     zmvoLog::Trace("swSettings->GetParentWindowHandle() = %d, bDemoOn = %d", static_cast<int>(
                    reinterpret_cast<intptr_t>(hParent)), bDemoOn ? 1 : 0);
@@ -226,22 +311,37 @@ int zmvoEngine::DoFrame()
     if (dwSleep != 0)
         Sleep(dwSleep);
 
-    // TODO: clear the target and depth buffer once the device exists.
-    const DWORD dwAmbient = AdvanceAmbient(swSettings->GetAlternate(), swSettings->GetAmbient());
-    (void)dwAmbient; // TODO: D3DRS_AMBIENT once the device exists.
+    m_pDevice->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    m_pDevice->SetRenderState(D3DRS_AMBIENT, AdvanceAmbient(swSettings->GetAlternate(), swSettings->GetAmbient()));
 
     // TODO: the herd, lights, Mavo, physics world and camera updates go here, with the camera's view.
 
     m_fElapsedTime = zmvoFrameTimer::ElapsedTimeFor(dwFrameTime);
     m_FrameTimer.Accumulate(dwFrameTime);
 
-    // TODO: the scene (desktop, herd, lamps, Mavo, physics view, credits, frame-time text), the texture reset
-    // and Present, once the device exists.
+    if (SUCCEEDED(m_pDevice->BeginScene()))
+    {
+        // TODO: the desktop, herd, lamps, Mavo, physics view, credits and the frame-time text are drawn here
+        // as their subsystems arrive.
+        m_pDevice->EndScene();
+    }
+    m_pDevice->SetTexture(0, NULL);
+    m_pDevice->Present(NULL, NULL, NULL, NULL);
     return 1;
 }
 
 void zmvoEngine::DoShutdown()
 {
     zmvoLog::Trace("DoShutdown() -> Shutting down...");
+    if (m_pDevice != NULL)
+    {
+        m_pDevice->Release();
+        m_pDevice = NULL;
+    }
+    if (m_pD3D != NULL)
+    {
+        m_pD3D->Release();
+        m_pD3D = NULL;
+    }
     zmvoLog::Trace("DoShutdown() <- done.");
 }

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <windows.h>
+#include <d3d9.h>
+#include <d3dx9.h>
 
 #include "engine/zmvoFrameTimer.h"
 #include "shell/zmvoHolder.h"
@@ -31,6 +33,11 @@ class zmvoEngine
     static LRESULT CALLBACK FullScreenWndProc(HWND hWnd, UINT uMessage, WPARAM wParam, LPARAM lParam);
     static LRESULT CALLBACK ChildWndProc(HWND hWnd, UINT uMessage, WPARAM wParam, LPARAM lParam);
 
+    // The vertex processing that the device's caps allow: D3DCREATE_HARDWARE_VERTEXPROCESSING when the device
+    // processes vertices itself (and then its shaders must be at least pixel 1.1 and vertex 2.0), otherwise
+    // D3DCREATE_SOFTWARE_VERTEXPROCESSING without any shader test. 0 when the shaders fall short.
+    static DWORD ChooseVertexProcessing(const D3DCAPS9& caps);
+
     // Advances the day/night level by one frame for the "Alternate" (iAlternate, below 0: no cycle) and
     // "Ambient" (iAmbient, percent) settings; returns the ambient colour to set, an opaque grey.
     DWORD AdvanceAmbient(int iAlternate, int iAmbient);
@@ -40,6 +47,8 @@ class zmvoEngine
     HWND m_hWnd;               // the render window; empty until it exists
     HINSTANCE m_hInstance;     // the program's instance, set by WinMain
     zmvoRelaxed<bool> m_bStop; // set by the settings dialog, read by every frame
+    IDirect3D9* m_pD3D;        // the Direct3D object; empty until start-up makes it, emptied at shut-down
+    IDirect3DDevice9* m_pDevice; // the device; empty until start-up makes it, emptied at shut-down
 
   private:
     zmvoFrameTimer m_FrameTimer; // the frame's clock, started by the first frame

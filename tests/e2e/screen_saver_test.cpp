@@ -61,11 +61,14 @@ class Installation
 class Process
 {
   public:
-    Process(const Installation& installation, const std::vector<std::string>& arguments)
+    Process(const Installation& installation, const std::vector<std::string>& arguments,
+            const std::string& caps = "")
     {
         pid_ = fork();
         if (pid_ == 0)
         {
+            if (!caps.empty())
+                setenv("ZMVO_D3D9_CAPS", caps.c_str(), 1);
             if (chdir(installation.folder().c_str()) != 0)
                 _exit(127);
             std::vector<std::string> all{(installation.folder() / "zibnmavo").string()};
@@ -275,6 +278,27 @@ TEST_F(ScreenSaverTest, PreviewLivesInsideItsParentAndEndsWithIt)
     EXPECT_EQ(program.exit_code(), 0);
 }
 
+// Each expected line, in this order, somewhere in the log.
+::testing::AssertionResult has_lines_in_order(const std::string& log, const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : lines)
+    {
+        const size_t found = log.find("\t" + line + "\n", at);
+        if (found == std::string::npos)
+            return ::testing::AssertionFailure() << "missing or out of order: " << line << "\nlog:\n" << log;
+        at = found + 1;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void press_key(Display* display, KeySym sym)
+{
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), True, CurrentTime);
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), False, CurrentTime);
+    XSync(display, False);
+}
+
 TEST_F(ScreenSaverTest, DebugLogHasTheEngineLinesInOrder)
 {
     Installation installation("debug=1\n");
@@ -282,26 +306,100 @@ TEST_F(ScreenSaverTest, DebugLogHasTheEngineLinesInOrder)
         Process program(installation, {"/s"});
         ASSERT_NE(wait_for_window(0), 0u);
         settle();
-        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_a), True, CurrentTime);
-        XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_a), False, CurrentTime);
-        XSync(display_, False);
+        press_key(display_, XK_a);
         ASSERT_TRUE(program.ends_within(1000));
     }
     const std::string log = installation.log();
-    const char* expected[] = {
+    EXPECT_EQ(log.find("DoInit() -> Calling Direct3DCreate9()..."), log.find('\t') + 1) << "the first line";
+    EXPECT_TRUE(has_lines_in_order(log, {
+        "DoInit() -> Calling Direct3DCreate9()...",
+        "DoInit() <- Direct3DCreate9() done.",
+        "DoInit() -> Calling CreateDevice()...",
+        "DoInit() <- CreateDevice() done.",
         "swSettings->GetParentWindowHandle() = 0, bDemoOn = 0",
         "DoInit() <- Initialization done.",
         "zmvoEngine::mainProc() -> Starting message pump, waiting for signal to quit.",
         "zmvoEngine::mainProc() <- Finishing message pump : WM_QUIT received.",
         "DoShutdown() -> Shutting down...",
         "DoShutdown() <- done.",
-    };
-    size_t at = 0;
-    for (const char* line : expected)
+    }));
+}
+
+TEST_F(ScreenSaverTest, ANegativeOrHugeSleepDoesNotStallTheEngine)
+{
+    // The frame bounds the sleep to 0..1000 ms, so input is seen within about a second either way.
+    const std::pair<const char*, int> cases[] = {{"Sleep=-1\n", 1000}, {"Sleep=86400000\n", 2500}};
+    for (const auto& [settings, timeout_ms] : cases)
     {
-        const size_t found = log.find(std::string("\t") + line + "\n", at);
-        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << "\nlog:\n" << log;
-        at = found + 1;
+        Installation installation(settings);
+        Process program(installation, {"/s"});
+        ASSERT_NE(wait_for_window(0), 0u) << settings;
+        settle();
+        press_key(display_, XK_a);
+        EXPECT_TRUE(program.ends_within(timeout_ms)) << settings;
+    }
+}
+
+TEST_F(ScreenSaverTest, FullScreenWindowCoversTheScreen)
+{
+    Installation installation("");
+    Process program(installation, {"/s"});
+    const Window window = wait_for_window(0);
+    ASSERT_NE(window, 0u);
+    const int screen_w = DisplayWidth(display_, DefaultScreen(display_));
+    const int screen_h = DisplayHeight(display_, DefaultScreen(display_));
+    XWindowAttributes attributes{};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    do
+    {
+        ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
+        if (attributes.width == screen_w && attributes.height == screen_h)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (std::chrono::steady_clock::now() < end);
+    EXPECT_EQ(attributes.x, 0);
+    EXPECT_EQ(attributes.y, 0);
+    EXPECT_EQ(attributes.width, screen_w);
+    EXPECT_EQ(attributes.height, screen_h);
+    press_key(display_, XK_a);
+    EXPECT_TRUE(program.ends_within(1000));
+}
+
+TEST_F(ScreenSaverTest, CapsDecideTheVertexProcessingOrEndTheStart)
+{
+    struct Case
+    {
+        const char* caps;
+        bool starts;
+        const char* error_line; // expected in the log, or null
+    };
+    const Case cases[] = {
+        {"vp=0,vs=0,ps=0", true, nullptr},                 // software processing, no shader test
+        {"ps=0xFFFF0100", false, nullptr},                 // pixel shader 1.0
+        {"ps=0xFFFF0101,vs=0xFFFE0101", false, "ERROR - DoInit - D3DCaps.VertexShaderVersion < D3DVS_VERSION(2,0)!"},
+    };
+    for (const Case& c : cases)
+    {
+        Installation installation("debug=1\n");
+        Process program(installation, {"/s"}, c.caps);
+        if (c.starts)
+        {
+            ASSERT_NE(wait_for_window(0), 0u) << c.caps;
+            settle();
+            EXPECT_FALSE(program.ends_within(0)) << c.caps;
+            press_key(display_, XK_a);
+        }
+        // A failed start ends the engine thread, and with it the program, without any input.
+        ASSERT_TRUE(program.ends_within(c.starts ? 1000 : 5000)) << c.caps;
+        const std::string log = installation.log();
+        EXPECT_EQ(log.find("DoInit() <- Initialization done.") != std::string::npos, c.starts) << c.caps << log;
+        EXPECT_EQ(log.find("DoInit() <- CreateDevice() done.") != std::string::npos, c.starts) << c.caps;
+        if (c.error_line)
+        {
+            EXPECT_NE(log.find(c.error_line), std::string::npos) << c.caps << log;
+        }
+        EXPECT_TRUE(has_lines_in_order(log, {"DoShutdown() -> Shutting down...", "DoShutdown() <- done."}))
+            << c.caps;
     }
 }
 

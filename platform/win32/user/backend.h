@@ -33,6 +33,10 @@ struct WindowSpec
 unsigned long create_window(ThreadState& thread, const WindowSpec& spec);
 void destroy_window(ThreadState& thread, unsigned long window);
 void map_window(ThreadState& thread, unsigned long window, bool map);
+void move_resize_window(ThreadState& thread, unsigned long window, const RECT& rect);
+// Moves a top-level window with the pointer until the left button is released (a caption drag): through the
+// window manager when it offers that, otherwise under a pointer grab of the layer's own.
+void drag_window(ThreadState& thread, unsigned long window, POINT start);
 void set_cursor_hidden(ThreadState& thread, unsigned long window, bool hidden);
 // Makes a top-level window cover the primary monitor, above others, with the keyboard focus.
 bool cover_primary_monitor(ThreadState& thread, unsigned long window);

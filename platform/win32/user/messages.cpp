@@ -157,7 +157,7 @@ extern "C" void WINAPI PostQuitMessage(int code)
     thread.quit_code = code;
 }
 
-extern "C" LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM)
+extern "C" LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message)
     {
@@ -176,8 +176,16 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam,
         if ((wparam & 0xFFF0) == SC_CLOSE)
             call_procedure(find_window(hwnd), WM_CLOSE, 0, 0);
         return 0;
+    case WM_NCLBUTTONDOWN:
+        if (wparam == HTCAPTION)
+            if (auto record = find_window(hwnd); record && !(record->style & WS_CHILD) &&
+                                                  record->thread == &this_thread_state())
+            {
+                const POINT start{static_cast<SHORT>(LOWORD(lparam)), static_cast<SHORT>(HIWORD(lparam))};
+                x11::drag_window(*record->thread, record->xid, start);
+            }
+        return 0;
     default:
-        // TODO: WM_NCLBUTTONDOWN with HTCAPTION should start a window move (the preview pop-up's drag).
         return 0;
     }
 }

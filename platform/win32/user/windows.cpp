@@ -256,6 +256,34 @@ extern "C" BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect)
     return TRUE;
 }
 
+extern "C" BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL)
+{
+    auto record = find_window(hwnd);
+    if (!record)
+        return fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    RECT rect{clamp_position(x), clamp_position(y), 0, 0};
+    rect.right = rect.left + clamp_size(width);
+    rect.bottom = rect.top + clamp_size(height);
+    const bool sized = rect.right - rect.left != record->rect.right - record->rect.left ||
+                       rect.bottom - rect.top != record->rect.bottom - record->rect.top;
+    const bool moved = rect.left != record->rect.left || rect.top != record->rect.top;
+    record->rect = rect;
+    x11::move_resize_window(*record->thread, record->xid, rect);
+    if (sized)
+        call_procedure(record, WM_SIZE, 0, MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
+    if (moved)
+        call_procedure(record, WM_MOVE, 0, MAKELPARAM(rect.left, rect.top));
+    return TRUE;
+}
+
+extern "C" BOOL WINAPI IsWindowVisible(HWND hwnd)
+{
+    for (auto record = find_window(hwnd); record; record = record->parent ? find_window(record->parent) : nullptr)
+        if (!record->visible)
+            return FALSE;
+    return find_window(hwnd) ? TRUE : FALSE;
+}
+
 extern "C" BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect)
 {
     if (!rect)

@@ -60,6 +60,29 @@ bool window_manager_running(Display* display)
     return found;
 }
 
+bool window_manager_supports(Display* display, const char* name)
+{
+    if (!window_manager_running(display))
+        return false;
+    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", True);
+    const Atom wanted = XInternAtom(display, name, True);
+    if (!supported || !wanted)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, 4096, False, XA_ATOM, &type, &format,
+                           &count, &after, &data) == Success &&
+        data)
+        for (unsigned long i = 0; i < count && !found; ++i)
+            found = reinterpret_cast<Atom*>(data)[i] == wanted;
+    if (data)
+        XFree(data);
+    return found;
+}
+
 } // namespace
 
 unsigned long create_window(ThreadState& thread, const WindowSpec& spec)
@@ -128,6 +151,78 @@ void map_window(ThreadState& thread, unsigned long window, bool map)
         XMapRaised(display, window);
     else
         XUnmapWindow(display, window);
+    XSync(display, False);
+}
+
+void move_resize_window(ThreadState& thread, unsigned long window, const RECT& rect)
+{
+    Display* display = display_of(thread);
+    begin_x_error_trap(display);
+    XMoveResizeWindow(display, window, rect.left, rect.top, static_cast<unsigned>(rect.right - rect.left),
+                      static_cast<unsigned>(rect.bottom - rect.top));
+    end_x_error_trap(display);
+}
+
+void drag_window(ThreadState& thread, unsigned long window, POINT start)
+{
+    Display* display = display_of(thread);
+    if (window_manager_supports(display, "_NET_WM_MOVERESIZE"))
+    {
+        XUngrabPointer(display, CurrentTime);
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "_NET_WM_MOVERESIZE", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = start.x;
+        event.xclient.data.l[1] = start.y;
+        event.xclient.data.l[2] = 8; // _NET_WM_MOVERESIZE_MOVE
+        event.xclient.data.l[3] = Button1;
+        event.xclient.data.l[4] = 1; // a normal application
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &event);
+        XFlush(display);
+        return;
+    }
+    Window root = 0;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    if (!XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth))
+        return;
+    // The pump may already have read the drag's motion and release: those come first, from the input queue.
+    bool released = false;
+    for (auto it = thread.input.begin(); it != thread.input.end() && !released;)
+    {
+        const MSG& msg = *it;
+        if (msg.hwnd != reinterpret_cast<HWND>(static_cast<uintptr_t>(window)) ||
+            (msg.message != WM_MOUSEMOVE && msg.message != WM_LBUTTONUP))
+        {
+            ++it;
+            continue;
+        }
+        XMoveWindow(display, window, x + msg.pt.x - start.x, y + msg.pt.y - start.y);
+        released = msg.message == WM_LBUTTONUP;
+        it = thread.input.erase(it);
+    }
+    if (released)
+    {
+        XSync(display, False);
+        return;
+    }
+    if (XGrabPointer(display, window, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
+                     None, None, CurrentTime) != GrabSuccess)
+        return;
+    for (;;)
+    {
+        XEvent event;
+        XMaskEvent(display, ButtonReleaseMask | PointerMotionMask, &event);
+        const int root_x = event.type == MotionNotify ? event.xmotion.x_root : event.xbutton.x_root;
+        const int root_y = event.type == MotionNotify ? event.xmotion.y_root : event.xbutton.y_root;
+        XMoveWindow(display, window, x + root_x - start.x, y + root_y - start.y);
+        if (event.type == ButtonRelease && event.xbutton.button == Button1)
+            break;
+    }
+    XUngrabPointer(display, CurrentTime);
     XSync(display, False);
 }
 

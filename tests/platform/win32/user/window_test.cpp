@@ -10,6 +10,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -487,6 +488,107 @@ TEST(WindowThreadTest, WindowsOfAnEndedThreadAreGone)
     EXPECT_FALSE(PostMessageA(made, WM_CLOSE, 0, 0));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
     EXPECT_TRUE(UnregisterClassA("zmvoThreadClass", instance()));
+}
+
+} // namespace
+
+namespace
+{
+
+LRESULT caption_everywhere(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_NCHITTEST ? HTCAPTION : -2;
+}
+
+TEST_F(InputTest, APressThroughADisabledChildDragsAPopUpThatAnswersCaption)
+{
+    HWND popup = create(WS_POPUP | WS_VISIBLE, 100, 100, 200, 150);
+    ASSERT_NE(popup, nullptr);
+    HWND child = create(WS_CHILD | WS_DISABLED | WS_VISIBLE, 0, 0, 200, 150, popup);
+    ASSERT_NE(child, nullptr);
+    g_override = caption_everywhere;
+    pump_until([] { return false; }, 100);
+    g_seen.clear();
+    XTestFakeMotionEvent(display_, -1, 150, 150, CurrentTime);
+    button(1, true);
+    XTestFakeMotionEvent(display_, -1, 170, 160, CurrentTime);
+    XTestFakeMotionEvent(display_, -1, 180, 170, CurrentTime);
+    button(1, false);
+    ASSERT_TRUE(pump_until([&] {
+        RECT rect{};
+        return GetWindowRect(popup, &rect) && rect.left == 130;
+    }));
+    RECT rect{};
+    ASSERT_TRUE(GetWindowRect(popup, &rect));
+    EXPECT_EQ(rect.top, 120);
+    EXPECT_EQ(count_seen(child, WM_NCHITTEST), 0); // the disabled child saw nothing
+    EXPECT_GE(count_seen(popup, WM_NCHITTEST), 1);
+    EXPECT_EQ(count_seen(popup, WM_LBUTTONDOWN), 0);
+}
+
+TEST_F(WindowTest, MoveWindowPlacesAndSizesAndReportsIt)
+{
+    HWND hwnd = create(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+    ASSERT_NE(hwnd, nullptr);
+    g_seen.clear();
+    ASSERT_TRUE(MoveWindow(hwnd, 60, 70, 80, 90, TRUE));
+    EXPECT_EQ(count_seen(hwnd, WM_SIZE), 1);
+    EXPECT_EQ(count_seen(hwnd, WM_MOVE), 1);
+    RECT rect{};
+    ASSERT_TRUE(pump_until([&] { return GetWindowRect(hwnd, &rect) && rect.left == 60; }));
+    EXPECT_EQ(rect.top, 70);
+    EXPECT_EQ(rect.right, 140);
+    EXPECT_EQ(rect.bottom, 160);
+    ASSERT_TRUE(GetClientRect(hwnd, &rect));
+    EXPECT_EQ(rect.right, 80);
+    EXPECT_EQ(rect.bottom, 90);
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    ShowWindow(hwnd, SW_HIDE);
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+}
+
+// The preview's shape: a pop-up of one thread, the render window of another thread inside it.
+TEST_F(WindowTest, AChildOnAnotherThreadGetsItsDestroyWhenTheParentGoes)
+{
+    HWND popup = create(WS_POPUP | WS_VISIBLE, 0, 0, 120, 90);
+    ASSERT_NE(popup, nullptr);
+    std::atomic<HWND> child{nullptr};
+    std::atomic<bool> destroyed{false};
+    std::atomic<bool> quit{false};
+    std::thread engine([&] {
+        WNDCLASSEXA wc = make_class("zmvoEngineThreadClass");
+        wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+            if (message == WM_DESTROY)
+            {
+                PostQuitMessage(0);
+                return 0;
+            }
+            return DefWindowProcA(hwnd, message, wparam, lparam);
+        };
+        RegisterClassExA(&wc);
+        child = CreateWindowExA(0, "zmvoEngineThreadClass", "", WS_CHILD | WS_DISABLED | WS_VISIBLE, 0, 0, 120, 90,
+                                popup, nullptr, instance(), nullptr);
+        MSG msg{};
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (msg.message != WM_QUIT && std::chrono::steady_clock::now() < end)
+        {
+            if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        quit = msg.message == WM_QUIT;
+        destroyed = !IsWindow(child);
+    });
+    while (!child)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_NE(child.load(), nullptr);
+    EXPECT_TRUE(IsWindow(child));
+    ASSERT_TRUE(DestroyWindow(popup));
+    engine.join();
+    EXPECT_TRUE(quit);
+    EXPECT_TRUE(destroyed);
+    UnregisterClassA("zmvoEngineThreadClass", instance());
 }
 
 } // namespace
