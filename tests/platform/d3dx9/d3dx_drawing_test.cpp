@@ -129,8 +129,13 @@ TEST_F(D3dxDrawing, JpegSavedAndLoadedAgainKeepsThePicture)
     ASSERT_EQ(D3DXSaveTextureToFileA(path.c_str(), D3DXIFF_JPG, texture, nullptr), D3D_OK);
     texture->Release();
 
+    // Read back through a path written with Windows separators.
+    std::string windows_path = path;
+    for (char& c : windows_path)
+        if (c == '/')
+            c = '\\';
     IDirect3DTexture9* loaded = nullptr;
-    ASSERT_EQ(D3DXCreateTextureFromFileExA(device_, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
+    ASSERT_EQ(D3DXCreateTextureFromFileExA(device_, windows_path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
                                            D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
                                            D3DX_FILTER_TRIANGLE, 0, nullptr, nullptr, &loaded),
               D3D_OK);
