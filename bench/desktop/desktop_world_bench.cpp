@@ -7,7 +7,7 @@
 #include "desktop/zmvoDesktop.h"
 #include "desktop/zmvoPhysicsIconWrapper.h"
 #include "engine/zmvoEngine.h"
-#include "shell/zmvoScreenMetrics.h"
+#include "support/standard_screen.h"
 #include "win32/listview/shell_windows.h"
 #include "win32/registry/registry.h"
 
@@ -69,9 +69,7 @@ std::vector<DesktopItem> grid_items(int n)
 
 void screen_metrics()
 {
-    m_fScreenWidth = 1024.0f;
-    m_fScreenHeight = 768.0f;
-    m_iIconResolution = 32;
+    use_standard_screen();
 }
 
 void BM_PhysicsFrameAtRest(benchmark::State& state)

@@ -2,7 +2,7 @@
 // icon theme).
 #include "desktop/support/fixture_desktop.h"
 #include "desktop/zmvoDesktop.h"
-#include "shell/zmvoScreenMetrics.h"
+#include "support/standard_screen.h"
 
 #include <cstdlib>
 #include <windows.h>
@@ -16,9 +16,7 @@ class DesktopCapture : public fixture::DesktopFixture
     void SetUp() override
     {
         DesktopFixture::SetUp();
-        m_fScreenWidth = 1024.0f;
-        m_fScreenHeight = 768.0f;
-        m_iIconResolution = 32;
+        use_standard_screen();
     }
 
     std::vector<std::string> titles(zmvoDesktop& desktop)

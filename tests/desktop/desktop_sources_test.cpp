@@ -9,21 +9,7 @@
 namespace
 {
 
-// A BMP file header and information header of the given size; the pixels are not needed.
-std::string bmp_header(int width, int height)
-{
-    std::string bytes(54, '\0');
-    auto put32 = [&](size_t at, int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + size_t(i)] = char(uint32_t(v) >> (8 * i));
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(14, 40);
-    put32(18, width);
-    put32(22, height);
-    return bytes;
-}
+using fixture::bmp_header;
 
 class DesktopSources : public fixture::DesktopFixture
 {

@@ -6,7 +6,7 @@
 #include "desktop/zmvoDesktop.h"
 #include "desktop/zmvoPhysicsIconWrapper.h"
 #include "engine/zmvoEngine.h"
-#include "shell/zmvoScreenMetrics.h"
+#include "support/standard_screen.h"
 
 #include <d3dx9.h>
 
@@ -50,9 +50,7 @@ class DesktopRender : public world_fixture::PatternDesktop
     void SetUp() override
     {
         PatternDesktop::SetUp();
-        m_fScreenWidth = 1024.0f;
-        m_fScreenHeight = 768.0f;
-        m_iIconResolution = 32;
+        use_standard_screen();
     }
     void TearDown() override
     {
@@ -170,9 +168,7 @@ class DesktopScene : public world_fixture::PatternDesktop
     void SetUp() override
     {
         PatternDesktop::SetUp();
-        m_fScreenWidth = 1024.0f;
-        m_fScreenHeight = 768.0f;
-        m_iIconResolution = 32;
+        use_standard_screen();
         ASSERT_TRUE(window_.open(1024, 768));
     }
     void TearDown() override

@@ -5,7 +5,7 @@
 #include "desktop/DesktopItem.h"
 #include "desktop/zmvoPhysicsIconWrapper.h"
 #include "engine/zmvoEngine.h"
-#include "shell/zmvoScreenMetrics.h"
+#include "support/standard_screen.h"
 
 #include <cstring>
 #include <memory>
@@ -40,9 +40,7 @@ class PhysicsWorld : public ::testing::Test
   protected:
     void SetUp() override
     {
-        m_fScreenWidth = 1024.0f;
-        m_fScreenHeight = 768.0f;
-        m_iIconResolution = 32;
+        use_standard_screen();
         wrapper_ = std::make_unique<zmvoPhysicsIconWrapper>();
     }
     void TearDown() override

@@ -1,7 +1,7 @@
 // The icon and title atlases and the desktop's whole set-up on a real device, read back as texels.
 #include "desktop/support/fixture_desktop.h"
 #include "desktop/zmvoDesktop.h"
-#include "shell/zmvoScreenMetrics.h"
+#include "support/standard_screen.h"
 #include "support/d3d9_fixture.h"
 
 #include <cstdlib>
@@ -19,9 +19,7 @@ class DesktopAtlasOnDevice : public fixture::DesktopFixture
     void SetUp() override
     {
         DesktopFixture::SetUp();
-        m_fScreenWidth = 1024.0f;
-        m_fScreenHeight = 768.0f;
-        m_iIconResolution = 32;
+        use_standard_screen();
         ASSERT_TRUE(window_.open(64, 64));
     }
     void TearDown() override

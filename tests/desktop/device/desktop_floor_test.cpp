@@ -2,7 +2,7 @@
 // mapping, the sampler states they set, and the quads read back from their buffer.
 #include "desktop/support/fixture_desktop.h"
 #include "desktop/zmvoDesktop.h"
-#include "shell/zmvoScreenMetrics.h"
+#include "support/standard_screen.h"
 #include "support/d3d9_fixture.h"
 
 #include <algorithm>
@@ -11,20 +11,7 @@
 namespace
 {
 
-std::string bmp_header(int width, int height)
-{
-    std::string bytes(54, '\0');
-    auto put32 = [&](size_t at, int32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + size_t(i)] = char(uint32_t(v) >> (8 * i));
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(14, 40);
-    put32(18, width);
-    put32(22, height);
-    return bytes;
-}
+using fixture::bmp_header;
 
 class DesktopFloor : public fixture::DesktopFixture
 {
@@ -32,9 +19,7 @@ class DesktopFloor : public fixture::DesktopFixture
     void SetUp() override
     {
         DesktopFixture::SetUp();
-        m_fScreenWidth = 1024.0f;
-        m_fScreenHeight = 768.0f;
-        m_iIconResolution = 32;
+        use_standard_screen();
         ASSERT_TRUE(window_.open(64, 64));
     }
     void TearDown() override
