@@ -8,7 +8,7 @@
 #include "desktop/zmvoPhysicsIconWrapper.h"
 #include "engine/zmvoEngine.h"
 #include "support/standard_screen.h"
-#include "win32/listview/shell_windows.h"
+#include "win32/shell/shell_windows.h"
 #include "win32/registry/registry.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 #include "d3dx9/image/image.h"
 #include "d3dx9/texture_io.h"
 #include "d3dx9/texture_pixels.h"
-#include "win32/path.h"
+#include "win32/kernel/path.h"
 
 #include <cstdio>
 #include <fstream>

@@ -3,7 +3,7 @@
 #include "desktop/support/fixture_desktop.h"
 #include "desktop/zmvoDesktop.h"
 #include "shell/zmvoScreenMetrics.h"
-#include "win32/icons/icon_table.h"
+#include "win32/shell/icon_table.h"
 
 #include <cstring>
 #include <memory>

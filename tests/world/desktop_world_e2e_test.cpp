@@ -2,8 +2,8 @@
 // their places; icons that lie beyond the screen fall off the world; the physics view adds wire boxes.
 #include "world/world_fixture.h"
 
-#include "win32/icons/icon_table.h"
-#include "win32/listview/shell_windows.h"
+#include "win32/shell/icon_table.h"
+#include "win32/shell/shell_windows.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

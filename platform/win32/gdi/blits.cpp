@@ -1,6 +1,6 @@
 // Pixel formats and the raster operations: PatBlt, BitBlt and StretchBlt on plain pixel memory.
 #include "win32/gdi/gdi_objects.h"
-#include "win32/last_error.h"
+#include "win32/kernel/last_error.h"
 
 #include <cstdlib>
 #include <cstring>

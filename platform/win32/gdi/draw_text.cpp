@@ -2,7 +2,7 @@
 // coverage from the text backend, blended in the text colour into the DC's bitmap; and the icon-title font.
 #include "win32/gdi/backend.h"
 #include "win32/gdi/gdi_objects.h"
-#include "win32/last_error.h"
+#include "win32/kernel/last_error.h"
 #include "win32/registry/linux_desktop.h"
 
 #include <cstring>

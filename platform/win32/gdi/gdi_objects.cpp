@@ -2,7 +2,7 @@
 #include "win32/gdi/gdi_objects.h"
 
 #include "win32/gdi/backend.h"
-#include "win32/last_error.h"
+#include "win32/kernel/last_error.h"
 
 #include <cstring>
 #include <sys/mman.h>

@@ -2,7 +2,7 @@
 // Files (CreateFileA, FindFirstFileA) and process handles live in their modules' tables; CloseHandle asks them too.
 #include "win32/kernel/kernel_object.h"
 
-#include "win32/last_error.h"
+#include "win32/kernel/last_error.h"
 
 #include <mutex>
 #include <new>

@@ -1,5 +1,5 @@
 // GetLastError / SetLastError on a per-thread value, and the errno map.
-#include "win32/last_error.h"
+#include "win32/kernel/last_error.h"
 
 #include <cerrno>
 

@@ -1,6 +1,6 @@
 // The module: one fixed pseudo handle for the program, and the executable's real path.
-#include "win32/last_error.h"
-#include "win32/module_path.h"
+#include "win32/kernel/last_error.h"
+#include "win32/kernel/module_path.h"
 
 #include <cstring>
 #include <string>

@@ -2,7 +2,7 @@
 // frees it when the process ends (also after a crash), and nothing is left on disk.
 #include "win32/kernel/kernel_object.h"
 #include "win32/kernel/mutex_name.h"
-#include "win32/last_error.h"
+#include "win32/kernel/last_error.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Profile (initialisation) files. Every call reads the whole file, so a write is seen by the next read; a write
 // rebuilds the file in a temporary beside it and renames that over the original, so the old file stays intact
 // whenever the write cannot complete.
-#include "win32/last_error.h"
-#include "win32/path.h"
+#include "win32/kernel/last_error.h"
+#include "win32/kernel/path.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // GetSystemMetrics: the screen size from the X server's default screen, asked on the layer's one shared query
 // connection (the window module's, opened on first need after XInitThreads); the icon size the icon module
 // makes its icons at, so that the system's icon cells and the icons it is given agree.
-#include "win32/icons/icon_table.h"
+#include "win32/shell/icon_table.h"
 #include "win32/user/backend.h"
 
 #include <windows.h>

@@ -2,8 +2,8 @@
 // and signals the handle's record, which WaitForSingleObject watches.
 #include "win32/kernel/kernel_object.h"
 #include "win32/kernel/thread_hooks.h"
-#include "win32/last_error.h"
-#include "win32/ui_executor.h"
+#include "win32/kernel/last_error.h"
+#include "win32/kernel/ui_executor.h"
 
 #include <algorithm>
 #include <chrono>

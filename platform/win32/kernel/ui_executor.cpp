@@ -1,5 +1,5 @@
 // The main thread's task queue: a mutex-protected list of tasks, each with a flag its caller waits on.
-#include "win32/ui_executor.h"
+#include "win32/kernel/ui_executor.h"
 
 #include <chrono>
 #include <condition_variable>

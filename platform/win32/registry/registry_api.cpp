@@ -1,5 +1,5 @@
 // RegOpenKeyExA, RegQueryValueExA and RegCloseKey over the tree, filled once from the defaults and the .reg files.
-#include "win32/last_error.h"
+#include "win32/kernel/last_error.h"
 #include "win32/registry/linux_desktop.h"
 #include "win32/registry/registry.h"
 #include "win32/registry/registry_tree.h"

@@ -1,8 +1,8 @@
 // FindResourceA and friends over the table of resources linked into the program.
 #include "win32/resources/resource_table.h"
 
-#include "win32/last_error.h"
-#include "win32/module_path.h"
+#include "win32/kernel/last_error.h"
+#include "win32/kernel/module_path.h"
 
 #include <cstdlib>
 #include <strings.h>

@@ -2,7 +2,7 @@
 // SHGetFileInfoA gives them, so that the list view's texts and the shell's display names agree byte for byte.
 #pragma once
 
-#include "win32/icons/icon_table.h"
+#include "win32/shell/icon_table.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // Window classes: process-wide, names compared without case, one name per instance.
-#include "win32/last_error.h"
+#include "win32/kernel/last_error.h"
 #include "win32/user/window_table.h"
 
 #include <cctype>

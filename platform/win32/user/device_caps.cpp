@@ -1,5 +1,5 @@
 // Screen device contexts and the screen's capabilities; the timer.
-#include "win32/last_error.h"
+#include "win32/kernel/last_error.h"
 #include "win32/user/backend.h"
 #include "win32/user/window_table.h"
 

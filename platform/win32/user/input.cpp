@@ -1,5 +1,5 @@
 // Pointer position, the cursor's display counter and the stock arrow cursor.
-#include "win32/last_error.h"
+#include "win32/kernel/last_error.h"
 #include "win32/user/backend.h"
 #include "win32/user/window_table.h"
 

@@ -1,5 +1,5 @@
 // Each thread's message queue and the pump: posted messages, translated X input, the quit flag and WM_PAINT.
-#include "win32/last_error.h"
+#include "win32/kernel/last_error.h"
 #include "win32/user/backend.h"
 #include "win32/user/window_table.h"
 

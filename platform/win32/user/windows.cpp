@@ -1,5 +1,5 @@
 // Window creation, destruction, showing and measuring; the bridge other modules use.
-#include "win32/last_error.h"
+#include "win32/kernel/last_error.h"
 #include "win32/user/backend.h"
 #include "win32/user/window_bridge.h"
 #include "win32/user/window_table.h"

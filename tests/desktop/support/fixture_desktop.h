@@ -3,7 +3,7 @@
 #pragma once
 
 #include "desktop/support/fixture_folder.h"
-#include "win32/listview/shell_windows.h"
+#include "win32/shell/shell_windows.h"
 #include "win32/registry/registry.h"
 
 #include <gtest/gtest.h>

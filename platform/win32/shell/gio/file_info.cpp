@@ -1,6 +1,6 @@
 // Display names and icon names of files: desktop launchers through GKeyFile, everything else through GIO's
 // content types, which are safe on any thread (no GTK involved).
-#include "win32/icons/icon_theme.h"
+#include "win32/shell/icon_theme.h"
 #include "win32/shell/shell_items.h"
 
 #include <gio/gio.h>

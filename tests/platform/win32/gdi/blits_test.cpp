@@ -1,6 +1,6 @@
 // Memory DCs, bitmaps and blits, read back as pixels of a DIB section.
 #include "gdi_support.h"
-#include "win32/icons/icon_table.h"
+#include "win32/shell/icon_table.h"
 
 TEST(Gdi, PatBltFillsEveryDepthWithTheFourthByteZero)
 {

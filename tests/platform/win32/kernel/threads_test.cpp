@@ -1,6 +1,6 @@
 // Threads, waits, handles, critical sections, Sleep and the local time.
 #include "win32/kernel/thread_hooks.h"
-#include "win32/ui_executor.h"
+#include "win32/kernel/ui_executor.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,5 +1,5 @@
 // Work queued from another thread runs on the main thread when the main thread serves the queue.
-#include "win32/ui_executor.h"
+#include "win32/kernel/ui_executor.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Shell file information and icon extraction over fixture files and the installed icon themes.
 #include "desktop/support/fixture_folder.h"
-#include "win32/icons/icon_table.h"
+#include "win32/shell/icon_table.h"
 
 #include <cstring>
 #include <gdk-pixbuf/gdk-pixbuf.h>

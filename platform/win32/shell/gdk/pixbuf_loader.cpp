@@ -1,6 +1,6 @@
 // Theme look-up by walking the theme folders directly, so that the engine thread never needs GTK's main thread for
 // an icon; decoding and scaling by gdk-pixbuf, which is safe on any thread.
-#include "win32/icons/icon_theme.h"
+#include "win32/shell/icon_theme.h"
 
 #include <algorithm>
 #include <cstdlib>

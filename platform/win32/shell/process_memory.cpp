@@ -3,7 +3,7 @@
 // fails with ERROR_PARTIAL_COPY instead of faulting. Cross-process copy system calls are not used: container
 // sandboxes often forbid them.
 #include "win32/kernel/kernel_object.h"
-#include "win32/last_error.h"
+#include "win32/kernel/last_error.h"
 
 #include <cstring>
 #include <map>

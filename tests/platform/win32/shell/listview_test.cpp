@@ -1,8 +1,8 @@
 // The shell's list view of a fixture desktop, read the way the desktop capture reads it: through buffers in the
 // "explorer process" and the remote memory calls.
 #include "desktop/support/fixture_folder.h"
-#include "win32/icons/icon_table.h"
-#include "win32/listview/shell_windows.h"
+#include "win32/shell/icon_table.h"
+#include "win32/shell/shell_windows.h"
 #include "win32/registry/registry.h"
 
 #include <gtest/gtest.h>

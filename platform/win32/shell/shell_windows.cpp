@@ -1,9 +1,9 @@
 // The shell's pseudo windows and the list-view messages they answer. The messages are answered on the caller's
 // thread, reading and writing through the pointers given, whatever memory they are in (the capture passes blocks
 // of VirtualAllocEx).
-#include "win32/listview/shell_windows.h"
+#include "win32/shell/shell_windows.h"
 
-#include "win32/last_error.h"
+#include "win32/kernel/last_error.h"
 
 #include <cstring>
 #include <strings.h>

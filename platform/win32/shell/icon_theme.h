@@ -1,7 +1,7 @@
 // Icon-theme and image-file pictures, loaded with gdk-pixbuf on the caller's thread.
 #pragma once
 
-#include "win32/icons/icon_table.h"
+#include "win32/shell/icon_table.h"
 
 #include <string>
 

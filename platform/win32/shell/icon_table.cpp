@@ -1,8 +1,8 @@
 // The icon table: icons as pictures of the layer, LoadIconA's shared stock icon, DestroyIcon.
-#include "win32/icons/icon_table.h"
+#include "win32/shell/icon_table.h"
 
-#include "win32/icons/icon_theme.h"
-#include "win32/last_error.h"
+#include "win32/shell/icon_theme.h"
+#include "win32/kernel/last_error.h"
 #include "win32/registry/registry.h"
 
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // CreateFileA and ReadFile on POSIX descriptors behind kernel handles (closed by CloseHandle).
 #include "win32/kernel/kernel_object.h"
-#include "win32/last_error.h"
-#include "win32/path.h"
+#include "win32/kernel/last_error.h"
+#include "win32/kernel/path.h"
 
 #include <cerrno>
 #include <fcntl.h>

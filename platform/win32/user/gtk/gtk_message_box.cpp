@@ -1,5 +1,5 @@
 // MessageBoxA: a GTK message dialog on the main thread, or a line on standard error when nobody can see a dialog.
-#include "win32/ui_executor.h"
+#include "win32/kernel/ui_executor.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // Icons: the shared stock icon, destruction, handle values, pictures from the icon theme.
-#include "win32/icons/icon_table.h"
-#include "win32/icons/icon_theme.h"
+#include "win32/shell/icon_table.h"
+#include "win32/shell/icon_theme.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -1,8 +1,8 @@
 // FindFirstFileA / FindNextFileA / FindClose: a snapshot of the folder in the order Windows' NTFS listing gives,
 // "." and ".." first, then names sorted as upper-cased ASCII, so that a caller skipping the first entry skips ".".
 #include "win32/kernel/kernel_object.h"
-#include "win32/last_error.h"
-#include "win32/path.h"
+#include "win32/kernel/last_error.h"
+#include "win32/kernel/path.h"
 
 #include <algorithm>
 #include <cerrno>

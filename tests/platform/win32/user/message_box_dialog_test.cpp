@@ -1,6 +1,6 @@
 // MessageBoxA with a display: a GTK dialog on the main thread, asked for from another thread as the engine asks,
 // answered through the keyboard.
-#include "win32/ui_executor.h"
+#include "win32/kernel/ui_executor.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
