@@ -52,7 +52,7 @@ const CapsOverride& caps_override()
     std::lock_guard<std::mutex> lock(g_caps_mutex);
     if (!g_caps_loaded)
     {
-        g_caps = parse_caps(std::getenv("ZMVO_D3D9_CAPS"));
+        g_caps = parse_caps(std::getenv("PLATFORM_D3D9_CAPS"));
         g_caps_loaded = true;
     }
     return g_caps;

@@ -17,7 +17,7 @@ struct CapsOverride
     std::optional<DWORD> max_vertex_shader_const;
 };
 
-// Read once from ZMVO_D3D9_CAPS ("vp=0,vs=0xFFFE0101,ps=0xFFFF0100,vsconst=96"; absent keys keep the real value)
+// Read once from PLATFORM_D3D9_CAPS ("vp=0,vs=0xFFFE0101,ps=0xFFFF0100,vsconst=96"; absent keys keep the real value)
 // unless a test set one through set_caps_override first.
 const CapsOverride& caps_override();
 void set_caps_override(const CapsOverride& value);

@@ -11,7 +11,7 @@ const CaptureSettings& capture_settings()
 {
     static const CaptureSettings settings = [] {
         CaptureSettings s;
-        const char* value = std::getenv("ZMVO_D3D9_CAPTURE");
+        const char* value = std::getenv("PLATFORM_D3D9_CAPTURE");
         if (!value || !*value)
             return s;
         std::string text(value);

@@ -1,4 +1,4 @@
-// Optional frame capture for end-to-end runs: with ZMVO_D3D9_CAPTURE="directory" (every frame) or
+// Optional frame capture for end-to-end runs: with PLATFORM_D3D9_CAPTURE="directory" (every frame) or
 // "directory:N" (every N-th frame), Present writes the back buffer as directory/frame_NNNNNN.png.
 #pragma once
 

@@ -71,7 +71,7 @@ class Process
         if (pid_ == 0)
         {
             if (!caps.empty())
-                setenv("ZMVO_D3D9_CAPS", caps.c_str(), 1);
+                setenv("PLATFORM_D3D9_CAPS", caps.c_str(), 1);
             if (chdir(installation.folder().c_str()) != 0)
                 _exit(127);
             std::vector<std::string> all{(installation.folder() / "zibnmavo").string()};

@@ -20,7 +20,7 @@ class MS3DModel : public ::testing::Test
   protected:
     void SetUp() override
     {
-        setenv("ZMVO_MESSAGE_BOX", "stderr", 1);
+        setenv("PLATFORM_MESSAGE_BOX", "stderr", 1);
         manifest = load_manifest();
         ASSERT_TRUE(manifest.loaded) << "the generator's manifest is missing";
     }

@@ -38,7 +38,7 @@ class ResourcePack : public ::testing::Test
   protected:
     void SetUp() override
     {
-        setenv("ZMVO_MESSAGE_BOX", "stderr", 1);
+        setenv("PLATFORM_MESSAGE_BOX", "stderr", 1);
         manifest = load_manifest();
         ASSERT_TRUE(manifest.loaded) << "the generator's manifest is missing";
         buffer.assign(kCapacity, 0);

@@ -67,7 +67,7 @@ void corrupt(std::vector<unsigned char>& bytes, std::mt19937& rng)
 
 TEST(ArchiveFuzz, DamagedArchivesAndModelsNeverReadOutOfBounds)
 {
-    setenv("ZMVO_MESSAGE_BOX", "stderr", 1);
+    setenv("PLATFORM_MESSAGE_BOX", "stderr", 1);
     Manifest manifest = load_manifest();
     ASSERT_TRUE(manifest.loaded);
     std::mt19937 rng(20261218);

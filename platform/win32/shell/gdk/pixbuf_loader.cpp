@@ -47,7 +47,7 @@ std::vector<std::string> icon_roots()
 std::vector<std::string> theme_names()
 {
     std::vector<std::string> names;
-    if (const char* theme = std::getenv("ZMVO_ICON_THEME"))
+    if (const char* theme = std::getenv("PLATFORM_ICON_THEME"))
         names.push_back(theme);
     names.push_back("Adwaita");
     names.push_back("hicolor");

@@ -32,7 +32,7 @@ int default_answer(UINT type)
 
 bool headless()
 {
-    const char* mode = std::getenv("ZMVO_MESSAGE_BOX");
+    const char* mode = std::getenv("PLATFORM_MESSAGE_BOX");
     if (mode && std::strcmp(mode, "stderr") == 0)
         return true;
     const char* display = std::getenv("DISPLAY");

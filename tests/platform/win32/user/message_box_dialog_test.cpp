@@ -47,7 +47,7 @@ TEST(MessageBoxDialog, EngineThreadBoxShowsOnTheMainThreadAndEnterAnswersOk)
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display)
         GTEST_SKIP() << "needs an X display";
-    unsetenv("ZMVO_MESSAGE_BOX");
+    unsetenv("PLATFORM_MESSAGE_BOX");
     const char* caption = "Zib box check";
     std::atomic<int> answer{-1};
     std::atomic<bool> done{false};
@@ -91,7 +91,7 @@ TEST(MessageBoxDialog, EngineThreadBoxShowsOnTheMainThreadAndEnterAnswersOk)
     engine.join();
     EXPECT_TRUE(seen) << "no dialog window with the caption appeared";
     EXPECT_EQ(answer, IDOK);
-    setenv("ZMVO_MESSAGE_BOX", "stderr", 1);
+    setenv("PLATFORM_MESSAGE_BOX", "stderr", 1);
 }
 
 } // namespace

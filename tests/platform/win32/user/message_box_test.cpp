@@ -20,9 +20,9 @@ struct Case
 void expect_lines(const char* mode, const char* display)
 {
     if (mode)
-        setenv("ZMVO_MESSAGE_BOX", mode, 1);
+        setenv("PLATFORM_MESSAGE_BOX", mode, 1);
     else
-        unsetenv("ZMVO_MESSAGE_BOX");
+        unsetenv("PLATFORM_MESSAGE_BOX");
     if (display)
         setenv("DISPLAY", display, 1);
     else
@@ -52,7 +52,7 @@ TEST(MessageBox, StderrModeWritesCaptionAndText)
     expect_lines(nullptr, "");
     if (!display.empty())
         setenv("DISPLAY", display.c_str(), 1);
-    setenv("ZMVO_MESSAGE_BOX", "stderr", 1);
+    setenv("PLATFORM_MESSAGE_BOX", "stderr", 1);
 }
 
 } // namespace
