@@ -28,7 +28,7 @@ constexpr int kFramesBoundMs = 60000; // a number of frames drawn
 // The title of the program's render window.
 extern const char kWindowTitle[];
 
-// One variable for the program's environment: set to value, or removed when value is empty.
+// One variable for the program's environment: set to value, or removed when there is none.
 struct EnvironmentChange
 {
     std::string name;
@@ -129,7 +129,8 @@ class ProgramHarness
     unsigned long wait_for_window(unsigned long under = 0, int timeout_ms = kStartBoundMs);
     // True once `count` redraws of the screen have happened from now on, waiting at most timeout_ms. Each redraw
     // is at least one frame presented (frames close together may count as one), and a frame presented before the
-    // call may count as the first: two redraws mean the program drew a whole frame after the call.
+    // call may count as the first: two redraws mean the program drew a whole frame after the call. False at once
+    // on a server without the Damage extension.
     bool wait_for_frames(int count, int timeout_ms = kFramesBoundMs);
     // The same while `program` runs: false as soon as it ends. True means it drew `count` redraws after the call
     // and was still running after the last.
