@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <sstream>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -33,6 +36,48 @@ void make_parents(const std::string& file)
     fs::create_directories(fs::path(file).parent_path(), ignored);
 }
 
+void remove_folder(const std::string& path)
+{
+    open_up(path);
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
+// The folders alive in this process. A process that ends through exit() with folders still alive (a death test's
+// child, a program path that exits) runs no destructor on the stack, so what is left goes at exit. Each folder
+// remembers the process that made it: a child forked without exec ends without touching its parent's folders.
+class LiveFolders
+{
+  public:
+    ~LiveFolders()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [path, maker] : folders_)
+            if (maker == getpid())
+                remove_folder(path);
+    }
+    void add(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        folders_[path] = getpid();
+    }
+    void forget(const std::string& path)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        folders_.erase(path);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::map<std::string, pid_t> folders_;
+};
+
+LiveFolders& live_folders()
+{
+    static LiveFolders folders;
+    return folders;
+}
+
 } // namespace
 
 TempFolder::TempFolder()
@@ -41,17 +86,18 @@ TempFolder::TempFolder()
     std::string pattern = std::string(base != nullptr && base[0] != '\0' ? base : "/tmp") + "/zmvo-test-XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
     buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) != nullptr)
-        path_ = buffer.data();
+    if (mkdtemp(buffer.data()) == nullptr)
+        return;
+    path_ = buffer.data();
+    live_folders().add(path_);
 }
 
 TempFolder::~TempFolder()
 {
     if (path_.empty())
         return;
-    open_up(path_);
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    live_folders().forget(path_);
+    remove_folder(path_);
 }
 
 std::string TempFolder::file(const std::string& relative) const

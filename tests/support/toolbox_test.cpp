@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -36,6 +37,24 @@ TEST(TempFolder, GoesWithEverythingInItReadOnlyAndUnreadableFoldersToo)
         ASSERT_EQ(chmod(folder.file("a/b/c.txt").c_str(), 0400), 0);
     }
     EXPECT_FALSE(zmvo_test::file_exists(path)) << path;
+}
+
+TEST(TempFolder, OneStillAliveWhenTheProcessExitsGoesToo)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    zmvo_test::TempFolder base;
+    ASSERT_FALSE(base.path().empty());
+    zmvo_test::ScopedEnvironment environment;
+    environment.set("TMPDIR", base.path());
+    EXPECT_EXIT(
+        {
+            // As a death test's fixture or a program path that calls exit leaves it: never destroyed.
+            auto* left = new zmvo_test::TempFolder;
+            left->write("inner/file", "x");
+            std::exit(left->path().empty() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_TRUE(std::filesystem::is_empty(base.path()));
 }
 
 TEST(ScopedEnvironment, PutsBackWhatItFoundInReverseOrder)
