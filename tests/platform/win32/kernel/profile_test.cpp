@@ -1,9 +1,14 @@
 // Profile files behave as Windows' do: names without case, defaults when missing, other lines kept on write,
 // line-end style kept, read-only files refused and left intact.
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
+
+using zmvo_test::file_exists;
+using zmvo_test::read_text;
+using zmvo_test::TempFolder;
+using zmvo_test::write_text;
 
 namespace
 {

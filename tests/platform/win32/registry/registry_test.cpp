@@ -1,8 +1,9 @@
 // The registry: .reg files over the built-in defaults, the two-call value reads, the classes view.
-#include "desktop/support/fixture_folder.h"
+#include "support/temp_folder.h"
 #include "win32/registry/registry.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <fstream>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -72,8 +73,8 @@ class Registry : public ::testing::Test
         return out;
     }
 
-    fixture::TempFolder home_;
-    fixture::TempFolder files_;
+    zmvo_test::TempFolder home_;
+    zmvo_test::TempFolder files_;
 };
 
 } // namespace

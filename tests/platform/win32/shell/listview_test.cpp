@@ -1,6 +1,6 @@
 // The shell's list view of a fixture desktop, read the way the desktop capture reads it: through buffers in the
 // "explorer process" and the remote memory calls.
-#include "desktop/support/fixture_folder.h"
+#include "support/temp_folder.h"
 #include "win32/shell/icon_table.h"
 #include "win32/shell/shell_windows.h"
 #include "win32/registry/registry.h"
@@ -58,7 +58,7 @@ class ListView : public ::testing::Test
         platform::win32::listview::reload_desktop_model();
     }
 
-    fixture::TempFolder home_, desktop_, files_;
+    zmvo_test::TempFolder home_, desktop_, files_;
 };
 
 // The capture's reads, step for step.

@@ -1,24 +1,20 @@
 // The desktop's drawing on a real device: the atlas cursor, the title quads' texture coordinates, and whole
 // pictures of a fixture desktop whose icons have settled, with a fallen icon and with the physics debug view.
 #include "support/d3d9_fixture.h"
-#include "world/world_fixture.h"
+#include "support/desktop_world.h"
+#include "support/fixture_desktop.h"
 
 #include "desktop/zmvoDesktop.h"
 #include "desktop/zmvoPhysicsIconWrapper.h"
 #include "engine/zmvoEngine.h"
 #include "support/standard_screen.h"
 
-#include <d3dx9.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
 namespace
 {
-
-using world_fixture::Rgb8;
 
 struct Quad
 {
@@ -44,19 +40,19 @@ DesktopItem bare_item(const char* title)
     return item;
 }
 
-class DesktopRender : public world_fixture::PatternDesktop
+class DesktopRender : public zmvo_test::DesktopTest
 {
   protected:
     void SetUp() override
     {
-        PatternDesktop::SetUp();
-        use_standard_screen();
+        DesktopTest::SetUp();
+        zmvo_test::use_standard_screen();
     }
     void TearDown() override
     {
         desktop_.reset();
         window_.close();
-        PatternDesktop::TearDown();
+        DesktopTest::TearDown();
     }
 
     // A desktop of n items without icons, its atlases built and its quad buffer made: the layout alone.
@@ -162,35 +158,21 @@ TEST_F(DesktopRender, ATitleIsReadCentredAndTopAlignedInItsCellWithTwoTexelsMore
 }
 
 // The whole drawing over the one icon wrapper of the program, as the frame runs it: one scene per test process.
-class DesktopScene : public world_fixture::PatternDesktop
+class DesktopScene : public zmvo_test::DesktopTest
 {
   protected:
     void SetUp() override
     {
-        PatternDesktop::SetUp();
-        use_standard_screen();
+        DesktopTest::SetUp();
+        zmvo_test::use_standard_screen();
         ASSERT_TRUE(window_.open(1024, 768));
     }
     void TearDown() override
     {
         window_.close();
-        PatternDesktop::TearDown();
+        DesktopTest::TearDown();
     }
 
-    void set_up_view()
-    {
-        IDirect3DDevice9* d = window_.device();
-        d->SetRenderState(D3DRS_LIGHTING, TRUE);
-        d->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
-        d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        d->SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFF);
-        D3DXMATRIX projection, view;
-        D3DXMatrixPerspectiveLH(&projection, 1024.0f / 768.0f, 1.0f, 1.0f, 2000.0f);
-        d->SetTransform(D3DTS_PROJECTION, &projection);
-        D3DXVECTOR3 eye(0, 768, 0), at(0, 0, 0), up(0, 0, 1);
-        D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-        d->SetTransform(D3DTS_VIEW, &view);
-    }
     void draw(zmvoDesktop& desktop, zmvoEngine* debug_of = nullptr)
     {
         IDirect3DDevice9* d = window_.device();
@@ -209,14 +191,13 @@ class DesktopScene : public world_fixture::PatternDesktop
         *sx = UINT(512.0f + x);
         *sy = UINT(384.0f - z);
     }
-    bool looks_like(UINT x, UINT y, Rgb8 c)
+    bool looks_like(UINT x, UINT y, zmvo_test::Rgb c)
     {
-        return zmvo_test::near_rgb(window_.rgb(x, y), zmvo_test::Rgb{c.r, c.g, c.b}, 40);
+        return zmvo_test::near_rgb(window_.rgb(x, y), c, 40);
     }
     void save(const std::string& name)
     {
-        const char* dir = std::getenv("ZMVO_BINARY_DIR");
-        window_.save_png(std::string(dir ? dir : ".") + "/" + name);
+        window_.save_png(zmvo_test::picture_path(name));
     }
 
     zmvo_test::D3D9Window window_;
@@ -229,16 +210,11 @@ TEST_F(DesktopScene, SettledIconsShowTheirOwnPicturesAndAFallenIconLeavesOnlyIts
     ASSERT_EQ(desktop.Init(window_.device(), 2, false), 1);
     std::vector<DesktopItem>& items = desktop.GetItems();
     ASSERT_EQ(items.size(), 12u);
-    set_up_view();
+    zmvo_test::use_overview(window_.device());
 
-    zmvoEngine engine;
-    engine.m_pDevice = window_.device();
-    engine.TokamakInit(*swPhysicsIconWrapper.Get(), items);
-    for (int frame = 0; frame < 150; ++frame)
-    {
-        engine.m_pSimulator->Advance(0.033f, 1, nullptr);
-        swPhysicsIconWrapper->cleanupFallenIcons();
-    }
+    zmvo_test::DesktopWorld world(window_.device(), zmvo_test::DesktopWorld::Wrapper::Program);
+    world.build(items);
+    world.run_frames(150);
     ASSERT_EQ(swPhysicsIconWrapper->GetIcons().size(), 12u);
     draw(desktop);
     save("world-scene-settled.png");
@@ -250,20 +226,20 @@ TEST_F(DesktopScene, SettledIconsShowTheirOwnPicturesAndAFallenIconLeavesOnlyIts
         SCOPED_TRACE(items[k].title);
         UINT x, y;
         screen_of(items[k].x, items[k].z, &x, &y);
-        EXPECT_TRUE(looks_like(x - 8, y - 8, world_fixture::kTopLeft));
-        EXPECT_TRUE(looks_like(x + 8, y - 8, world_fixture::kTopRight));
-        EXPECT_TRUE(looks_like(x, y + 8, world_fixture::bottom_of(k)));
+        EXPECT_TRUE(looks_like(x - 8, y - 8, zmvo_test::kTopLeft));
+        EXPECT_TRUE(looks_like(x + 8, y - 8, zmvo_test::kTopRight));
+        EXPECT_TRUE(looks_like(x, y + 8, zmvo_test::bottom_of(k)));
     }
     // Between the first two icons lies the first title, and elsewhere the background colour.
     UINT bx, by;
     screen_of(0, 0, &bx, &by);
-    EXPECT_TRUE(looks_like(bx, by, world_fixture::kBackground));
+    EXPECT_TRUE(looks_like(bx, by, zmvo_test::kBackground));
     UINT tx, ty;
     screen_of(items[0].x, items[0].z - float(items[0].rect.bottom - items[0].rect.top) / 2, &tx, &ty);
     int title_pixels = 0;
     for (UINT y = ty - 8; y < ty + 8; ++y)
         for (UINT x = tx - 30; x < tx + 30; ++x)
-            title_pixels += looks_like(x, y, world_fixture::kBackground) ? 0 : 1;
+            title_pixels += looks_like(x, y, zmvo_test::kBackground) ? 0 : 1;
     EXPECT_GT(title_pixels, 20);
 
     // Icon 1 goes over the edge: its body sinks below the world's floor and the wrapper takes it out of play.
@@ -278,28 +254,28 @@ TEST_F(DesktopScene, SettledIconsShowTheirOwnPicturesAndAFallenIconLeavesOnlyIts
     UINT x1, y1;
     screen_of(items[1].x, items[1].z, &x1, &y1);
     for (int dx : {-8, 8})
-        EXPECT_TRUE(looks_like(x1 + UINT(dx), y1 - 8, world_fixture::kBackground));
-    EXPECT_TRUE(looks_like(x1, y1 + 8, world_fixture::kBackground));
+        EXPECT_TRUE(looks_like(x1 + UINT(dx), y1 - 8, zmvo_test::kBackground));
+    EXPECT_TRUE(looks_like(x1, y1 + 8, zmvo_test::kBackground));
     // The icons after it keep their own cells.
     for (size_t k = 2; k < items.size(); ++k)
     {
         SCOPED_TRACE(items[k].title);
         UINT x, y;
         screen_of(items[k].x, items[k].z, &x, &y);
-        EXPECT_TRUE(looks_like(x, y + 8, world_fixture::bottom_of(k)));
+        EXPECT_TRUE(looks_like(x, y + 8, zmvo_test::bottom_of(k)));
     }
     // Its title is still drawn where its body lies.
     screen_of(items[1].x, items[1].z - float(items[1].rect.bottom - items[1].rect.top) / 2, &tx, &ty);
     title_pixels = 0;
     for (UINT y = ty - 8; y < ty + 8; ++y)
         for (UINT x = tx - 30; x < tx + 30; ++x)
-            title_pixels += looks_like(x, y, world_fixture::kBackground) ? 0 : 1;
+            title_pixels += looks_like(x, y, zmvo_test::kBackground) ? 0 : 1;
     EXPECT_GT(title_pixels, 20);
 
     // The debug view: a see-through wire box around every body in play, none around the fallen icon. Compared
     // with the picture without it, over the upper half of each icon's surroundings (no title box reaches there).
     const std::vector<uint32_t> plain = window_.pixels();
-    draw(desktop, &engine);
+    draw(desktop, &world.engine());
     save("world-scene-physics.png");
     auto changed_above = [&](const DesktopItem& item) {
         UINT x, y;
@@ -325,7 +301,6 @@ TEST_F(DesktopScene, SettledIconsShowTheirOwnPicturesAndAFallenIconLeavesOnlyIts
             ++lighter;
     }
     EXPECT_GT(lighter, 200);
-    engine.DoShutdown();
 }
 
 } // namespace

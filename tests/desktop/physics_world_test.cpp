@@ -5,6 +5,7 @@
 #include "desktop/DesktopItem.h"
 #include "desktop/zmvoPhysicsIconWrapper.h"
 #include "engine/zmvoEngine.h"
+#include "support/desktop_world.h"
 #include "support/standard_screen.h"
 
 #include <cstring>
@@ -40,27 +41,21 @@ class PhysicsWorld : public ::testing::Test
   protected:
     void SetUp() override
     {
-        use_standard_screen();
-        wrapper_ = std::make_unique<zmvoPhysicsIconWrapper>();
-    }
-    void TearDown() override
-    {
-        if (engine_.m_pSimulator != nullptr)
-            engine_.DoShutdown();
-        wrapper_.reset();
+        zmvo_test::use_standard_screen();
     }
     void build(std::vector<DesktopItem>& items)
     {
-        engine_.TokamakInit(*wrapper_, items);
+        world_.build(items);
     }
+    // Simulator steps alone: no icon leaves the wrapper's lists.
     void advance(int frames)
     {
-        for (int i = 0; i < frames; ++i)
-            engine_.m_pSimulator->Advance(0.033f, 1, nullptr);
+        world_.step(frames);
     }
 
-    zmvoEngine engine_;
-    std::unique_ptr<zmvoPhysicsIconWrapper> wrapper_;
+    zmvo_test::DesktopWorld world_;
+    zmvoEngine& engine_ = world_.engine();
+    zmvoPhysicsIconWrapper* wrapper_ = &world_.wrapper();
 };
 
 TEST(PhysicsSizeInfo, HoldsEveryPairOfTheBodiesOfNItems)
