@@ -1,4 +1,5 @@
 // The module: one fixed pseudo handle for the program, and the executable's real path.
+#include "common/handle_ranges.h"
 #include "win32/kernel/last_error.h"
 #include "win32/kernel/module_path.h"
 
@@ -12,7 +13,7 @@ namespace platform::win32
 HMODULE program_module()
 {
     // Any fixed non-NULL value below 2^31 will do: nothing dereferences it.
-    return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x00400000));
+    return reinterpret_cast<HMODULE>(common::kProgramModule.first);
 }
 
 std::string executable_path()

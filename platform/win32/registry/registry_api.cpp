@@ -1,4 +1,6 @@
 // RegOpenKeyExA, RegQueryValueExA and RegCloseKey over the tree, filled once from the defaults and the .reg files.
+#include "common/handle_table.h"
+#include "common/strings.h"
 #include "win32/kernel/last_error.h"
 #include "win32/registry/linux_desktop.h"
 #include "win32/registry/registry.h"
@@ -9,7 +11,7 @@
 #include <fstream>
 #include <mutex>
 #include <sstream>
-#include <unordered_map>
+#include <optional>
 
 namespace platform::win32::registry
 {
@@ -29,16 +31,11 @@ struct OpenKey
     std::vector<std::string> path;
 };
 
-// Opened keys count up from here and are never reused; apart from every other handle kind, below 2^31.
-constexpr uintptr_t kFirstKey = 0x50000001;
-constexpr uintptr_t kLastKey = 0x57FFFFFF;
-
 struct Registry
 {
-    std::mutex lock;
-    std::unique_ptr<Tree> tree;
-    uintptr_t next_key = kFirstKey;
-    std::unordered_map<uintptr_t, OpenKey> open_keys;
+    std::mutex lock;            // guards tree; taken before the open keys' own lock, never after it
+    std::unique_ptr<Tree> tree; // null until first read
+    common::HandleTable<HKEY, OpenKey> open_keys{common::kRegistryKeys};
 };
 
 Registry& registry()
@@ -150,10 +147,10 @@ bool key_location(Registry& r, HKEY key, OpenKey* out)
         *out = {Root::ClassesRoot, {}};
     else
     {
-        auto found = r.open_keys.find(reinterpret_cast<uintptr_t>(key));
-        if (found == r.open_keys.end())
+        std::optional<OpenKey> opened = r.open_keys.copy(key);
+        if (!opened)
             return false;
-        *out = found->second;
+        *out = std::move(*opened);
     }
     return true;
 }
@@ -238,11 +235,10 @@ extern "C" LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions
         where.path.push_back(part);
     if (!resolve(tree_locked(r), where.root, where.path))
         return ERROR_FILE_NOT_FOUND;
-    if (r.next_key > kLastKey)
+    HKEY opened = r.open_keys.add(std::move(where));
+    if (!opened)
         return ERROR_NOT_ENOUGH_MEMORY;
-    uintptr_t value = r.next_key++;
-    r.open_keys.emplace(value, std::move(where));
-    *phkResult = reinterpret_cast<HKEY>(value);
+    *phkResult = opened;
     return ERROR_SUCCESS;
 }
 
@@ -282,7 +278,5 @@ extern "C" LONG WINAPI RegCloseKey(HKEY hKey)
 {
     if (hKey == HKEY_CURRENT_USER || hKey == HKEY_LOCAL_MACHINE || hKey == HKEY_CLASSES_ROOT)
         return ERROR_SUCCESS;
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    return r.open_keys.erase(reinterpret_cast<uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    return registry().open_keys.remove(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }

@@ -1,6 +1,8 @@
 // FindResourceA and friends over the table of resources linked into the program.
 #include "win32/resources/resource_table.h"
 
+#include "common/handle_ranges.h"
+#include "common/strings.h"
 #include "win32/kernel/last_error.h"
 #include "win32/kernel/module_path.h"
 
@@ -15,8 +17,10 @@ namespace
 {
 
 // Handle values: a tag above the 16-bit range, then the table index. They stay far below 2^31.
-const uintptr_t resource_tag = 0x00520000;
-const uintptr_t memory_tag = 0x00530000;
+const uintptr_t resource_tag = common::kResources.first;
+const uintptr_t memory_tag = common::kResourceMemory.first;
+// Resources past this index would have no handle of their own range.
+const uintptr_t kMaxResources = common::kResources.last - common::kResources.first + 1;
 
 // A resource name or type as the API passes it: an integer (MAKEINTRESOURCE or "#123") or a string.
 struct Key
@@ -81,7 +85,7 @@ extern "C" HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpT
     const Key name = key_of(lpName), type = key_of(lpType);
     const LinkedResourceTable* table = linked_resources();
     bool type_seen = false;
-    for (uint32_t i = 0; table && i < table->count; ++i)
+    for (uint32_t i = 0; table && i < table->count && i < kMaxResources; ++i)
     {
         const LinkedResource& r = table->entries[i];
         if (!matches(type, r.type_name, r.type_id))

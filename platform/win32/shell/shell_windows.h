@@ -3,6 +3,8 @@
 // SendMessageA ask these first.
 #pragma once
 
+#include "common/handle_ranges.h"
+
 #include <string>
 #include <vector>
 #include <windows.h>
@@ -10,9 +12,9 @@
 namespace platform::win32::listview
 {
 
-// Fixed pseudo-window values at the top of the range of windows without an X window; the window module's own
-// numbering of such windows stays below kFirstShellWindow.
-constexpr uintptr_t kFirstShellWindow = 0x2FFFFF01;
+// Fixed pseudo-window values from the start of the shell windows' range, just above the window module's own
+// numbering of windows without an X window.
+constexpr uintptr_t kFirstShellWindow = common::kShellWindows.first;
 constexpr uintptr_t kProgman = kFirstShellWindow;
 constexpr uintptr_t kDefView = kFirstShellWindow + 1;
 constexpr uintptr_t kListView = kFirstShellWindow + 2;

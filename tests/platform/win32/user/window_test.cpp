@@ -423,6 +423,28 @@ TEST_F(WindowTest, ScreenDeviceCapabilities)
     EXPECT_EQ(ReleaseDC(nullptr, reinterpret_cast<HDC>(0x1234)), 0);
 }
 
+TEST_F(WindowTest, WindowDcsAreReleasedOnceAndTheirValuesNeverComeBack)
+{
+    HWND hwnd = create(WS_POPUP, 0, 0, 50, 50);
+    ASSERT_NE(hwnd, nullptr);
+    SetLastError(0xDEADBEEF);
+    HDC screen = GetDC(nullptr);
+    HDC window = GetDC(hwnd);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetLastError(), 0xDEADBEEFu) << "success leaves the last error alone";
+    EXPECT_NE(screen, window);
+    EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+    EXPECT_EQ(ReleaseDC(nullptr, screen), 0) << "a released DC is released once";
+    HDC again = GetDC(nullptr);
+    EXPECT_NE(again, screen);
+    EXPECT_NE(again, window);
+    EXPECT_LT(reinterpret_cast<uintptr_t>(again), uintptr_t(1) << 31);
+    EXPECT_EQ(ReleaseDC(hwnd, window), 1);
+    EXPECT_EQ(ReleaseDC(nullptr, again), 1);
+    ASSERT_TRUE(DestroyWindow(hwnd));
+}
+
 class InputTest : public WindowTest
 {
   protected:
