@@ -10,8 +10,8 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
-#include <sstream>
 #include <optional>
+#include <sstream>
 
 namespace platform::win32::registry
 {
@@ -58,21 +58,9 @@ std::unique_ptr<Tree> load_tree()
     auto tree = std::make_unique<Tree>();
     apply_reg_text(*tree, default_registry_text(), "built-in defaults");
     const char* files = std::getenv("PLATFORM_REGISTRY");
-    std::vector<std::string> paths;
     if (files)
     {
-        std::string list = files;
-        size_t start = 0;
-        while (start <= list.size())
-        {
-            size_t end = list.find(':', start);
-            if (end == std::string::npos)
-                end = list.size();
-            if (end > start)
-                paths.push_back(list.substr(start, end - start));
-            start = end + 1;
-        }
-        for (const std::string& path : paths)
+        for (const std::string& path : common::split(files, ':'))
         {
             bool ok = false;
             std::string text = read_whole_file(path, &ok);

@@ -7,7 +7,6 @@
 #include "win32/kernel/module_path.h"
 
 #include <cstdlib>
-#include <strings.h>
 
 extern "C" const platform::win32::LinkedResourceTable zmvo_linked_resources __attribute__((weak));
 
@@ -48,7 +47,7 @@ bool matches(const Key& k, const char* text, uint32_t id)
 {
     if (k.is_id)
         return text == nullptr && id == k.id;
-    return text != nullptr && strcasecmp(text, k.text) == 0;
+    return text != nullptr && common::equal_ignoring_case(text, k.text);
 }
 
 const LinkedResource* entry_of(uintptr_t handle, uintptr_t tag)

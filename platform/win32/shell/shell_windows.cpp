@@ -3,10 +3,10 @@
 // of VirtualAllocEx).
 #include "win32/shell/shell_windows.h"
 
+#include "common/strings.h"
 #include "win32/kernel/last_error.h"
 
 #include <cstring>
-#include <strings.h>
 #include <unistd.h>
 
 namespace platform::win32::listview
@@ -16,7 +16,7 @@ namespace
 
 bool same_class(const char* a, const char* b)
 {
-    return a && strcasecmp(a, b) == 0;
+    return a && common::equal_ignoring_case(a, b);
 }
 
 HWND as_window(uintptr_t value)
