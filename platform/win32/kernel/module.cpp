@@ -38,6 +38,26 @@ std::string executable_path()
     return path;
 }
 
+std::string program_name_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return name;
+}
+
+const std::string& program_name()
+{
+    // Never destroyed: the registry and the X error handler may ask for it from exit-time destructors.
+    static const std::string* name = [] {
+        std::string derived = program_name_of(executable_path());
+        return new std::string(derived.empty() ? "program" : derived);
+    }();
+    return *name;
+}
+
 } // namespace platform::win32
 
 using namespace platform::win32;

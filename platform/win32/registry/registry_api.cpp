@@ -2,6 +2,7 @@
 #include "common/handle_table.h"
 #include "common/strings.h"
 #include "win32/kernel/last_error.h"
+#include "win32/kernel/module_path.h"
 #include "win32/registry/linux_desktop.h"
 #include "win32/registry/registry.h"
 #include "win32/registry/registry_tree.h"
@@ -76,7 +77,7 @@ std::unique_ptr<Tree> load_tree()
         const char* home = std::getenv("HOME");
         std::string folder = config && *config ? config : std::string(home ? home : "") + "/.config";
         bool ok = false;
-        std::string user_file = folder + "/zibnmavo/registry.reg";
+        std::string user_file = folder + "/" + program_name() + "/registry.reg";
         std::string text = read_whole_file(user_file, &ok);
         if (ok)
             apply_reg_text(*tree, text, user_file);

@@ -8,7 +8,7 @@
 
 #include <cstdlib>
 
-extern "C" const platform::win32::LinkedResourceTable zmvo_linked_resources __attribute__((weak));
+extern "C" const platform::win32::LinkedResourceTable platform_linked_resources __attribute__((weak));
 
 namespace platform::win32
 {
@@ -67,7 +67,7 @@ bool module_ok(HMODULE module)
 
 const LinkedResourceTable* linked_resources()
 {
-    const LinkedResourceTable* table = &zmvo_linked_resources;
+    const LinkedResourceTable* table = &platform_linked_resources;
     return table;
 }
 

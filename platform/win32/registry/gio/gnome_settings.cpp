@@ -1,5 +1,6 @@
 // GSettings and the wallpaper conversion through GIO and gdk-pixbuf.
 #include "common/image_io.h"
+#include "win32/kernel/module_path.h"
 #include "win32/registry/linux_desktop.h"
 #include "win32/registry/wallpaper_cache.h"
 
@@ -106,7 +107,7 @@ std::string cached_wallpaper_bmp(const std::string& uri)
     const char* cache_env = std::getenv("XDG_CACHE_HOME");
     const char* home = std::getenv("HOME");
     std::string cache = cache_env && *cache_env ? cache_env : std::string(home ? home : "") + "/.cache";
-    std::string folder = cache + "/zibnmavo";
+    std::string folder = cache + "/" + program_name();
     std::string target = folder + "/wallpaper.bmp";
     std::string stamp = folder + "/wallpaper.source";
     struct stat copy;

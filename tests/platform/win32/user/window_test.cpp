@@ -12,6 +12,7 @@
 #include <X11/keysym.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -443,6 +444,20 @@ TEST_F(WindowTest, WindowDcsAreReleasedOnceAndTheirValuesNeverComeBack)
     EXPECT_EQ(ReleaseDC(hwnd, window), 1);
     EXPECT_EQ(ReleaseDC(nullptr, again), 1);
     ASSERT_TRUE(DestroyWindow(hwnd));
+}
+
+TEST_F(WindowTest, AnXErrorOutsideATrapIsLoggedUnderTheProgramsNameAndTheProcessGoesOn)
+{
+    // The layer's handler serves every connection of the process, this test's own too.
+    platform::win32::ensure_x_threads();
+    testing::internal::CaptureStderr();
+    XMapWindow(display_, 0x1FFFFFFE); // no window has this id: BadWindow
+    XSync(display_, False);
+    const std::string written = testing::internal::GetCapturedStderr();
+    // The program's name is the executable's: here, this test binary's.
+    const std::string prefix = std::string(program_invocation_short_name) + ": X error ignored: ";
+    EXPECT_EQ(written.compare(0, prefix.size(), prefix), 0) << written;
+    EXPECT_NE(written.find("resource 0x1ffffffe"), std::string::npos) << written;
 }
 
 class InputTest : public WindowTest
