@@ -117,7 +117,8 @@ bool answer_shell_message(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 
 using namespace platform::win32;
 
-// Weak: the window module's own entry points replace these and ask the shell windows first.
+// Weak definitions that the window module does not replace yet: they answer the shell's pseudo windows and fail
+// for every other window. A strong definition elsewhere would replace them without a word from the linker.
 extern "C" __attribute__((weak)) HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName)
 {
     return listview::find_shell_window(nullptr, nullptr, lpClassName, lpWindowName);

@@ -1,6 +1,6 @@
 // The shell's desktop windows as the layer models them: "Progman" > "SHELLDLL_DefView" > "SysListView32", pseudo
-// windows without an X window. The window module's FindWindowA, FindWindowExA, GetWindowThreadProcessId and
-// SendMessageA ask these first.
+// windows without an X window. FindWindowA, FindWindowExA, GetWindowThreadProcessId and SendMessageA are weak
+// definitions in shell_windows.cpp that the window module does not replace yet, so they answer these windows only.
 #pragma once
 
 #include "common/handle_ranges.h"
