@@ -48,7 +48,7 @@ constexpr HandleRange kWindowDcs{0x7E000000u, 0x7EFFFFFFu, 1};
 constexpr HandleRange kArrowCursor{0x7F7F0001u, 0x7F7F0001u, 1};
 
 // The ranges of the shared handle space: pairwise apart, and below 2^31.
-constexpr HandleRange kSharedRanges[] = {kXWindowIds,    kWindowlessWindows, kShellWindows, kIcons,      kGdiObjects,
+constexpr HandleRange kSharedRanges[] = {kXWindowIds,   kWindowlessWindows, kShellWindows, kIcons,      kGdiObjects,
                                          kRegistryKeys, kKernelHandles,     kWindowDcs,    kArrowCursor};
 
 // Values of calls that take neither a window, a GDI object nor a kernel handle, so they may lie inside the X id

@@ -27,9 +27,7 @@ namespace platform::common
 template <typename Handle, typename Record, typename Mutex = std::mutex> class HandleTable
 {
   public:
-    explicit HandleTable(const HandleRange& range) : range_(range), next_(range.first)
-    {
-    }
+    explicit HandleTable(const HandleRange& range) : range_(range), next_(range.first) {}
     HandleTable(const HandleTable&) = delete;
     HandleTable& operator=(const HandleTable&) = delete;
 
@@ -122,8 +120,8 @@ template <typename Handle, typename Record, typename Mutex = std::mutex> class H
   private:
     const HandleRange range_;
     Mutex mutex_;
-    uintptr_t next_;         // the value the next add hands out; guarded by mutex_
-    bool exhausted_ = false; // the last value of the range was handed out; guarded by mutex_
+    uintptr_t next_;                                // the value the next add hands out; guarded by mutex_
+    bool exhausted_ = false;                        // the last value of the range was handed out; guarded by mutex_
     std::unordered_map<uintptr_t, Record> records_; // guarded by mutex_
 };
 

@@ -2,10 +2,9 @@
 // a used-up range refused, and the table shared by several threads at once.
 #include "common/handle_table.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <memory>
 #include <set>
 #include <string>
@@ -52,9 +51,9 @@ TEST(HandleTable, StaleAndForeignValuesNameNothing)
         const char* name;
         uintptr_t value;
     } cases[] = {
-        {"closed", value_of(closed)},   {"null", 0},
-        {"between two steps", 0x1001},  {"never handed out yet", 0x1008},
-        {"below the range", 0x0FFC},    {"above the range", 0x2000},
+        {"closed", value_of(closed)},    {"null", 0},
+        {"between two steps", 0x1001},   {"never handed out yet", 0x1008},
+        {"below the range", 0x0FFC},     {"above the range", 0x2000},
         {"all bits set", ~uintptr_t(0)},
     };
     for (const Case& c : cases)

@@ -1,12 +1,10 @@
 // The layer's BMP and PNG writers, read back through the layer's own decoders.
 #include "common/image_io.h"
-
 #include "d3dx9/image/image.h"
-
-#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -45,7 +43,7 @@ struct Shape
 };
 
 // Odd widths give the bitmap rows padding; a stride wider than the picture must be skipped, not read.
-const Shape kShapes[] = {{"1 x 1", 1, 1, 0},      {"odd width", 5, 3, 0},   {"width a multiple of 4", 4, 2, 0},
+const Shape kShapes[] = {{"1 x 1", 1, 1, 0},       {"odd width", 5, 3, 0},  {"width a multiple of 4", 4, 2, 0},
                          {"wide stride", 3, 4, 7}, {"one column", 1, 5, 0}, {"one row", 9, 1, 0}};
 
 // The texels of a shape, laid out with its stride; the gaps hold a colour that must never reach the file.
@@ -113,8 +111,11 @@ TEST(ImageIo, PicturesWithoutPixelsAreRefusedAndLeaveTheOutputAlone)
 {
     const uint32_t one = 0xFF000000u;
     const ArgbRows refused[] = {
-        {nullptr, 1, 1, 0}, {&one, 0, 1, 0}, {&one, 1, 0, 0}, {&one, 2, 1, 1}, // a stride shorter than a row
-        {&one, 0x80000000u, 1, 0x80000000u},                                    // wider than the formats' fields
+        {nullptr, 1, 1, 0},
+        {&one, 0, 1, 0},
+        {&one, 1, 0, 0},
+        {&one, 2, 1, 1},                     // a stride shorter than a row
+        {&one, 0x80000000u, 1, 0x80000000u}, // wider than the formats' fields
     };
     for (const ArgbRows& rows : refused)
     {

@@ -2,7 +2,6 @@
 #include "common/strings.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -51,11 +50,15 @@ TEST(Strings, CaseFoldingTouchesOnlyAsciiLetters)
         const char* b;
         bool equal;
     } cases[] = {
-        {"Progman", "PROGMAN", true}, {"HKEY_CURRENT_USER", "hkey_current_user", true},
-        {"", "", true},               {"a", "", false},
-        {"abc", "abd", false},        {"ab", "abc", false},
-        {"@", "`", false},            {"[", "{", false}, // differ by the case bit, but are no letters
-        {"\xC3\x89", "\xC3\xA9", false},                  // É and é: only ASCII folds
+        {"Progman", "PROGMAN", true},
+        {"HKEY_CURRENT_USER", "hkey_current_user", true},
+        {"", "", true},
+        {"a", "", false},
+        {"abc", "abd", false},
+        {"ab", "abc", false},
+        {"@", "`", false},
+        {"[", "{", false},               // differ by the case bit, but are no letters
+        {"\xC3\x89", "\xC3\xA9", false}, // É and é: only ASCII folds
     };
     for (const Case& c : cases)
     {
@@ -90,7 +93,7 @@ TEST(Strings, RepairKeepsWellFormedUtf8AndReadsEveryOtherByteAsLatin1)
         {"low surrogate", "\xED\xBF\xBF", "\xC3\xAD\xC2\xBF\xC2\xBF"},
         {"past U+10FFFF", "\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},
         {"five-byte form", "\xF8\x88\x80\x80\x80", "\xC3\xB8\xC2\x88\xC2\x80\xC2\x80\xC2\x80"},
-        {"NUL", std::string("a\0b", 3), "a\xEF\xBF\xBD" "b"},
+        {"NUL", std::string("a\0b", 3), std::string("a") + "\xEF\xBF\xBD" + "b"},
     };
     for (const Case& c : cases)
     {

@@ -5,7 +5,6 @@
 #include "platform/win32/gdi/gdi_support.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
