@@ -54,7 +54,7 @@ TEST(ResourceCompiler, TableNamesLanguagesAndSizes)
     std::string table = read(dir + "/out.cpp"), assembly = read(dir + "/out.S");
     EXPECT_NE(table.find("{\"FILE\", 0, nullptr, 121, 1033, zmvo_resource_0, 5u}"), std::string::npos) << table;
     EXPECT_NE(table.find("{nullptr, 10, \"Logo\", 0, 1031, zmvo_resource_1, 1000u}"), std::string::npos) << table;
-    EXPECT_NE(table.find("zmvo_linked_resources = {entries, 2}"), std::string::npos);
+    EXPECT_NE(table.find("platform_linked_resources = {entries, 2}"), std::string::npos);
     EXPECT_NE(assembly.find(".balign 16"), std::string::npos);
     EXPECT_NE(assembly.find(".incbin \"" + dir + "/a.bin\""), std::string::npos);
 }

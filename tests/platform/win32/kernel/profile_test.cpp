@@ -90,10 +90,10 @@ TEST(ProfileWrite, MissingFileIsCreatedWithLineFeeds)
 {
     TempFolder folder;
     std::string file = folder.file("new.ini");
-    SetLastError(1234);
+    SetLastError(0xDEADBEEF);
     EXPECT_TRUE(WritePrivateProfileStringA("zibnmavo", "Sleep", "12", file.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringA("zibnmavo", "FPS", "0", file.c_str()));
-    EXPECT_EQ(GetLastError(), 1234u);
+    EXPECT_EQ(GetLastError(), 0xDEADBEEFu);
     EXPECT_EQ(read_text(file), "[zibnmavo]\nSleep=12\nFPS=0\n");
     EXPECT_EQ(read_value(file, "ZIBNMAVO", "sleep", "x"), "12");
 }

@@ -241,7 +241,7 @@ TEST_F(ListView, RemoteCopiesOutsideEveryBlockFail)
                           {block - 1, 4, false}, {local, 4, false},    {nullptr, 4, false}};
     for (const Case& c : cases)
     {
-        SetLastError(0);
+        SetLastError(0xDEADBEEF);
         SIZE_T done = 99;
         EXPECT_EQ(bool(ReadProcessMemory(process, c.address, local, c.size, &done)), c.ok);
         EXPECT_EQ(bool(WriteProcessMemory(process, const_cast<char*>(c.address), local, c.size, nullptr)), c.ok);
@@ -250,6 +250,8 @@ TEST_F(ListView, RemoteCopiesOutsideEveryBlockFail)
             EXPECT_EQ(GetLastError(), DWORD(ERROR_PARTIAL_COPY));
             EXPECT_EQ(done, 0u);
         }
+        else
+            EXPECT_EQ(GetLastError(), 0xDEADBEEFu) << "a successful copy leaves the last error alone";
     }
     EXPECT_TRUE(VirtualFreeEx(process, block, 0, MEM_RELEASE));
     EXPECT_FALSE(ReadProcessMemory(process, block, local, 4, nullptr)); // released
