@@ -1,70 +1,95 @@
-// Textures and vertex buffers: a CPU copy that Lock hands out, and a GL object that Unlock refreshes.
+// Textures and vertex buffers: a CPU copy that Lock hands out, and a GL object (through the backend) that Unlock
+// refreshes. Each holds its device (an internal reference) for its whole life.
 #pragma once
 
-#include <d3d9.h>
+#include "common/com_object.h"
+#include "d3d9/backend.h"
 
-#include <atomic>
 #include <cstdint>
+#include <d3d9.h>
 #include <vector>
 
-#include "d3d9/gl/gl.h"
-
-namespace platform::d3d9 {
+namespace platform::d3d9
+{
 
 class Device;
 
 // Bytes per texel of the formats textures can be made in; 0 for the others.
 UINT texel_size(D3DFORMAT format);
 
-class Texture final : public IDirect3DTexture9
+class Texture final : public common::ComObject<IDirect3DTexture9>
 {
-public:
+  public:
     // Width, height and levels already validated; levels 0 = the full chain.
     static HRESULT create(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                           D3DPOOL pool, IDirect3DTexture9** out);
 
-    HRESULT QueryInterface(REFIID riid, void** ppvObj) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     DWORD SetPriority(DWORD PriorityNew) override;
-    DWORD GetPriority() override { return priority_; }
+    DWORD GetPriority() override
+    {
+        return priority_;
+    }
     void PreLoad() override {}
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    D3DRESOURCETYPE GetType() override
+    {
+        return D3DRTYPE_TEXTURE;
+    }
 
     DWORD SetLOD(DWORD LODNew) override;
-    DWORD GetLOD() override { return lod_; }
+    DWORD GetLOD() override
+    {
+        return lod_;
+    }
     DWORD GetLevelCount() override;
     HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE FilterType) override;
-    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override { return autogen_filter_; }
+    D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override
+    {
+        return autogen_filter_;
+    }
     void GenerateMipSubLevels() override;
 
     HRESULT GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) override;
     HRESULT LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override;
     HRESULT UnlockRect(UINT Level) override;
-    HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; }
+    HRESULT AddDirtyRect(const RECT*) override
+    {
+        return D3D_OK;
+    }
 
-    // Internal references (the device's stage binding) keep the object alive like external ones.
-    void add_internal_ref() { ++refs_; }
-    void release_internal_ref() { Release(); }
-    GLuint gl_name() const { return name_; }
-    D3DFORMAT format() const { return format_; }
+    // The device's stage bindings are references like the API's: a bound texture stays alive.
+    void add_internal_ref()
+    {
+        AddRef();
+    }
+    void release_internal_ref()
+    {
+        Release();
+    }
+    // None when the device had no usable context at creation.
+    backend::TextureId gpu_texture() const
+    {
+        return gpu_;
+    }
+    D3DFORMAT format() const
+    {
+        return format_;
+    }
     UINT width(UINT level = 0) const;
     UINT height(UINT level = 0) const;
-    // Contents of a level as the CPU copy holds them (rows top first, `pitch` bytes apart).
-    const uint8_t* level_bits(UINT level) const { return levels_[level].data(); }
-    // Forget the GL object (the device lost its context).
-    void drop_gl() { name_ = 0; }
+    // Contents of a level as the CPU copy holds them (rows top first, width x texel size bytes apart).
+    const uint8_t* level_bits(UINT level) const
+    {
+        return levels_[level].data();
+    }
 
-private:
-    Texture(Device* device) : device_(device) {}
-    ~Texture();
+  private:
+    explicit Texture(Device* device);
+    ~Texture() override;
     void upload(UINT level);
 
-    std::atomic<ULONG> refs_{1};
-    Device* device_;
-    GLuint name_ = 0;
+    Device* device_; // held for the texture's life
+    backend::TextureId gpu_ = backend::TextureId::None;
     UINT width_ = 0, height_ = 0, level_count_ = 1, gl_levels_ = 1;
     DWORD usage_ = 0;
     D3DFORMAT format_ = D3DFMT_A8R8G8B8;
@@ -76,39 +101,53 @@ private:
     std::vector<bool> locked_;
 };
 
-class VertexBuffer final : public IDirect3DVertexBuffer9
+class VertexBuffer final : public common::ComObject<IDirect3DVertexBuffer9>
 {
-public:
+  public:
     static HRESULT create(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                           IDirect3DVertexBuffer9** out);
 
-    HRESULT QueryInterface(REFIID riid, void** ppvObj) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     DWORD SetPriority(DWORD PriorityNew) override;
-    DWORD GetPriority() override { return priority_; }
+    DWORD GetPriority() override
+    {
+        return priority_;
+    }
     void PreLoad() override {}
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+    D3DRESOURCETYPE GetType() override
+    {
+        return D3DRTYPE_VERTEXBUFFER;
+    }
 
     HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags) override;
     HRESULT Unlock() override;
     HRESULT GetDesc(D3DVERTEXBUFFER_DESC* pDesc) override;
 
-    void add_internal_ref() { ++refs_; }
-    void release_internal_ref() { Release(); }
-    GLuint gl_name() const { return name_; }
-    UINT size() const { return (UINT)data_.size(); }
-    void drop_gl() { name_ = 0; }
+    // The device's stream binding is a reference like the API's.
+    void add_internal_ref()
+    {
+        AddRef();
+    }
+    void release_internal_ref()
+    {
+        Release();
+    }
+    // None when the device had no usable context at creation.
+    backend::BufferId gpu_buffer() const
+    {
+        return gpu_;
+    }
+    UINT size() const
+    {
+        return (UINT)data_.size();
+    }
 
-private:
-    VertexBuffer(Device* device) : device_(device) {}
-    ~VertexBuffer();
+  private:
+    explicit VertexBuffer(Device* device);
+    ~VertexBuffer() override;
 
-    std::atomic<ULONG> refs_{1};
-    Device* device_;
-    GLuint name_ = 0;
+    Device* device_; // held for the buffer's life
+    backend::BufferId gpu_ = backend::BufferId::None;
     DWORD usage_ = 0, fvf_ = 0, priority_ = 0;
     D3DPOOL pool_ = D3DPOOL_DEFAULT;
     std::vector<uint8_t> data_;

@@ -1,14 +1,18 @@
+// The fixed-function generator: GLSL text for a key, compiled, linked and cached.
 #include "d3d9/gl/ff_program.h"
 
-#include <d3d9.h>
+#include "d3d9/vertex_layout.h"
 
 #include <cstdio>
+#include <d3d9.h>
 #include <sstream>
 #include <vector>
 
-namespace platform::d3d9 {
+namespace platform::d3d9
+{
 
-namespace {
+namespace
+{
 
 const char* colour_source_name(uint8_t source, const char* material)
 {
@@ -201,19 +205,19 @@ GLuint link_program(const std::string& vertex, const std::string& fragment, cons
     return program;
 }
 
+// The generators lay their GLSL out line by line as it will read.
+// clang-format off
 std::string fixed_function_vertex_source(const FixedFunctionKey& k)
 {
     std::ostringstream s;
     s << "#version 330 core\n"
-         "layout(location = 0) in vec4 a_position;\n"
-         "layout(location = 3) in vec3 a_normal;\n"
-         "layout(location = 4) in vec4 a_color0;\n"
-         "layout(location = 5) in vec4 a_color1;\n"
-         "layout(location = 6) in vec4 a_tex0;\n"
-         "layout(location = 7) in vec4 a_tex1;\n"
-         "layout(location = 8) in vec4 a_tex2;\n"
-         "layout(location = 9) in vec4 a_tex3;\n"
-         "uniform mat4 u_world_view;\n"
+      << "layout(location = " << location(Attribute::Position) << ") in vec4 a_position;\n"
+      << "layout(location = " << location(Attribute::Normal) << ") in vec3 a_normal;\n"
+      << "layout(location = " << location(Attribute::Color0) << ") in vec4 a_color0;\n"
+      << "layout(location = " << location(Attribute::Color1) << ") in vec4 a_color1;\n";
+    for (unsigned set = 0; set < kTexcoordSets; ++set)
+        s << "layout(location = " << location(Attribute::Texcoord0) + set << ") in vec4 a_tex" << set << ";\n";
+    s << "uniform mat4 u_world_view;\n"
          "uniform mat4 u_projection;\n"
          "uniform mat4 u_normal_matrix;\n"
          "uniform mat4 u_texture_matrix;\n"
@@ -402,6 +406,7 @@ std::string fixed_function_fragment_source(const FixedFunctionKey& k)
          "}\n";
     return s.str();
 }
+// clang-format on
 
 FixedFunctionCache::~FixedFunctionCache() = default;
 
