@@ -3,30 +3,25 @@
 
 #include "common/refusal.h"
 
-#include <cstdarg>
 #include <cstdio>
 
 namespace platform::d3d9
 {
-namespace
-{
 
-void vreport(const char* method, const char* why, va_list args)
+void report_va(const char* module, const char* method, const char* why, va_list args)
 {
-    if (!common::tracing("d3d9"))
+    if (!common::tracing(module))
         return;
     char text[400];
     std::vsnprintf(text, sizeof text, why, args);
-    common::report_refusal("d3d9", method, "%s", text);
+    common::report_refusal(module, method, "%s", text);
 }
-
-} // namespace
 
 HRESULT refuse(HRESULT result, const char* method, const char* why, ...)
 {
     va_list args;
     va_start(args, why);
-    vreport(method, why, args);
+    report_va("d3d9", method, why, args);
     va_end(args);
     return result;
 }
@@ -35,7 +30,7 @@ HRESULT invalid_call(const char* method, const char* why, ...)
 {
     va_list args;
     va_start(args, why);
-    vreport(method, why, args);
+    report_va("d3d9", method, why, args);
     va_end(args);
     return D3DERR_INVALIDCALL;
 }
@@ -44,7 +39,7 @@ void report(const char* method, const char* why, ...)
 {
     va_list args;
     va_start(args, why);
-    vreport(method, why, args);
+    report_va("d3d9", method, why, args);
     va_end(args);
 }
 
