@@ -8,9 +8,9 @@
 namespace platform::common
 {
 
-// Every reference counts alike: the first belongs to the creator, the last Release deletes the object. No other
-// interface is ever asked of the layer's objects, so QueryInterface answers E_NOINTERFACE and clears the result.
-template <class Interface> class ComObject : public Interface
+// No other interface is ever asked of the layer's objects: QueryInterface answers E_NOINTERFACE and clears the
+// result.
+template <class Interface> class NoOtherInterface : public Interface
 {
   public:
     HRESULT QueryInterface(REFIID, void** object) override
@@ -19,6 +19,16 @@ template <class Interface> class ComObject : public Interface
             *object = nullptr;
         return E_NOINTERFACE;
     }
+
+  protected:
+    NoOtherInterface() = default;
+    virtual ~NoOtherInterface() = default;
+};
+
+// Every reference counts alike: the first belongs to the creator, the last Release deletes the object.
+template <class Interface> class ComObject : public NoOtherInterface<Interface>
+{
+  public:
     ULONG AddRef() override
     {
         return ++references_;
@@ -33,7 +43,7 @@ template <class Interface> class ComObject : public Interface
 
   protected:
     ComObject() = default;
-    virtual ~ComObject() = default;
+    ~ComObject() override = default;
 
   private:
     std::atomic<ULONG> references_{1};
@@ -43,15 +53,9 @@ template <class Interface> class ComObject : public Interface
 // the creator), and internal ones, taken by objects that depend on this one (add_internal_ref, release_internal_ref).
 // When the external count reaches zero, last_external_release runs once, on the releasing thread, with the object
 // still held; the object is deleted when both counts are zero. Both counts are safe from any thread.
-template <class Interface> class SharedComObject : public Interface
+template <class Interface> class SharedComObject : public NoOtherInterface<Interface>
 {
   public:
-    HRESULT QueryInterface(REFIID, void** object) override
-    {
-        if (object)
-            *object = nullptr;
-        return E_NOINTERFACE;
-    }
     ULONG AddRef() override
     {
         return ++external_;
@@ -81,7 +85,7 @@ template <class Interface> class SharedComObject : public Interface
 
   protected:
     SharedComObject() = default;
-    virtual ~SharedComObject() = default;
+    ~SharedComObject() override = default;
     // The users are gone; dependants may still call in.
     virtual void last_external_release() = 0;
 

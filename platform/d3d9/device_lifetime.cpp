@@ -11,18 +11,6 @@
 
 namespace platform::d3d9
 {
-namespace
-{
-
-D3DMATRIX identity()
-{
-    D3DMATRIX m{};
-    m._11 = m._22 = m._33 = m._44 = 1.0f;
-    return m;
-}
-
-} // namespace
-
 Device::Device(Direct3D* d3d) : d3d_(d3d)
 {
     d3d_->AddRef();
@@ -131,9 +119,9 @@ void Device::set_defaults()
     rs[D3DRS_DESTBLENDALPHA] = D3DBLEND_ZERO;
     rs[D3DRS_BLENDOPALPHA] = D3DBLENDOP_ADD;
 
-    shadow_.world = shadow_.view = shadow_.projection = identity();
+    shadow_.world = shadow_.view = shadow_.projection = identity_matrix();
     for (D3DMATRIX& m : shadow_.texture)
-        m = identity();
+        m = identity_matrix();
     shadow_.viewport = D3DVIEWPORT9{0, 0, bb_width_, bb_height_, 0.0f, 1.0f};
     std::memset(&shadow_.material, 0, sizeof shadow_.material);
     std::memset(shadow_.lights, 0, sizeof shadow_.lights);

@@ -8,13 +8,6 @@ namespace platform::d3d9
 namespace
 {
 
-D3DMATRIX identity()
-{
-    D3DMATRIX m{};
-    m._11 = m._22 = m._33 = m._44 = 1.0f;
-    return m;
-}
-
 bool is_texture_matrix(D3DTRANSFORMSTATETYPE state)
 {
     return state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7;
@@ -77,7 +70,7 @@ HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix)
         }
         if (is_blend_matrix((DWORD)State))
         {
-            *pMatrix = identity();
+            *pMatrix = identity_matrix();
             return D3D_OK;
         }
         return invalid_call("IDirect3DDevice9::GetTransform", "transform type %lu", (unsigned long)State);

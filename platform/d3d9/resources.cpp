@@ -27,12 +27,43 @@ UINT texel_size(D3DFORMAT format)
     }
 }
 
-// ---- Texture
+// ---- What every resource shares
 
-Texture::Texture(Device* device) : device_(device)
+template <class Interface>
+DeviceResource<Interface>::DeviceResource(Device* device, const char* get_device)
+    : device_(device), get_device_(get_device)
 {
     device_->add_internal_ref();
 }
+
+template <class Interface> DeviceResource<Interface>::~DeviceResource()
+{
+    // Last: this may delete a released device.
+    device_->release_internal_ref();
+}
+
+template <class Interface> HRESULT DeviceResource<Interface>::GetDevice(IDirect3DDevice9** ppDevice)
+{
+    if (!ppDevice)
+        return invalid_call(get_device_, "NULL result pointer");
+    device_->AddRef();
+    *ppDevice = device_;
+    return D3D_OK;
+}
+
+template <class Interface> DWORD DeviceResource<Interface>::SetPriority(DWORD PriorityNew)
+{
+    DWORD old = priority_;
+    priority_ = PriorityNew;
+    return old;
+}
+
+template class DeviceResource<IDirect3DTexture9>;
+template class DeviceResource<IDirect3DVertexBuffer9>;
+
+// ---- Texture
+
+Texture::Texture(Device* device) : DeviceResource(device, "IDirect3DTexture9::GetDevice") {}
 
 HRESULT Texture::create(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                         D3DPOOL pool, IDirect3DTexture9** out)
@@ -91,8 +122,6 @@ Texture::~Texture()
         else if (device_->attached())
             device_->defer_delete(gpu_);
     }
-    // Last: this may delete a released device.
-    device_->release_internal_ref();
 }
 
 UINT Texture::width(UINT level) const
@@ -103,22 +132,6 @@ UINT Texture::width(UINT level) const
 UINT Texture::height(UINT level) const
 {
     return std::max(1u, height_ >> level);
-}
-
-HRESULT Texture::GetDevice(IDirect3DDevice9** ppDevice)
-{
-    if (!ppDevice)
-        return invalid_call("IDirect3DTexture9::GetDevice", "NULL result pointer");
-    device_->AddRef();
-    *ppDevice = device_;
-    return D3D_OK;
-}
-
-DWORD Texture::SetPriority(DWORD PriorityNew)
-{
-    DWORD old = priority_;
-    priority_ = PriorityNew;
-    return old;
 }
 
 DWORD Texture::SetLOD(DWORD LODNew)
@@ -218,10 +231,7 @@ void Texture::upload(UINT level)
 
 // ---- VertexBuffer
 
-VertexBuffer::VertexBuffer(Device* device) : device_(device)
-{
-    device_->add_internal_ref();
-}
+VertexBuffer::VertexBuffer(Device* device) : DeviceResource(device, "IDirect3DVertexBuffer9::GetDevice") {}
 
 HRESULT VertexBuffer::create(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                              IDirect3DVertexBuffer9** out)
@@ -257,24 +267,6 @@ VertexBuffer::~VertexBuffer()
         else if (device_->attached())
             device_->defer_delete(gpu_);
     }
-    // Last: this may delete a released device.
-    device_->release_internal_ref();
-}
-
-HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** ppDevice)
-{
-    if (!ppDevice)
-        return invalid_call("IDirect3DVertexBuffer9::GetDevice", "NULL result pointer");
-    device_->AddRef();
-    *ppDevice = device_;
-    return D3D_OK;
-}
-
-DWORD VertexBuffer::SetPriority(DWORD PriorityNew)
-{
-    DWORD old = priority_;
-    priority_ = PriorityNew;
-    return old;
 }
 
 HRESULT VertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags)

@@ -17,13 +17,12 @@ class Device;
 // Bytes per texel of the formats textures can be made in; 0 for the others.
 UINT texel_size(D3DFORMAT format);
 
-class Texture final : public common::ComObject<IDirect3DTexture9>
+// What every resource of the device shares: it holds its device (an internal reference) from its construction to
+// the end of its destruction, so the derived destructor may still release GL objects through it; bindings of the
+// device are references like the API's; the priority is kept and changes nothing.
+template <class Interface> class DeviceResource : public common::ComObject<Interface>
 {
   public:
-    // Width, height and levels already validated; levels 0 = the full chain.
-    static HRESULT create(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
-                          D3DPOOL pool, IDirect3DTexture9** out);
-
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     DWORD SetPriority(DWORD PriorityNew) override;
     DWORD GetPriority() override
@@ -31,6 +30,36 @@ class Texture final : public common::ComObject<IDirect3DTexture9>
         return priority_;
     }
     void PreLoad() override {}
+
+    // The device's stage and stream bindings: a bound resource stays alive.
+    void add_internal_ref()
+    {
+        this->AddRef();
+    }
+    void release_internal_ref()
+    {
+        this->Release();
+    }
+
+  protected:
+    // `get_device` names GetDevice in its refusals ("IDirect3DTexture9::GetDevice").
+    DeviceResource(Device* device, const char* get_device);
+    ~DeviceResource() override;
+
+    Device* device_; // held for the resource's life
+
+  private:
+    const char* get_device_; // the name of GetDevice, for its refusals
+    DWORD priority_ = 0;
+};
+
+class Texture final : public DeviceResource<IDirect3DTexture9>
+{
+  public:
+    // Width, height and levels already validated; levels 0 = the full chain.
+    static HRESULT create(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                          D3DPOOL pool, IDirect3DTexture9** out);
+
     D3DRESOURCETYPE GetType() override
     {
         return D3DRTYPE_TEXTURE;
@@ -57,15 +86,6 @@ class Texture final : public common::ComObject<IDirect3DTexture9>
         return D3D_OK;
     }
 
-    // The device's stage bindings are references like the API's: a bound texture stays alive.
-    void add_internal_ref()
-    {
-        AddRef();
-    }
-    void release_internal_ref()
-    {
-        Release();
-    }
     // None when the device had no usable context at creation.
     backend::TextureId gpu_texture() const
     {
@@ -88,32 +108,24 @@ class Texture final : public common::ComObject<IDirect3DTexture9>
     ~Texture() override;
     void upload(UINT level);
 
-    Device* device_; // held for the texture's life
     backend::TextureId gpu_ = backend::TextureId::None;
     UINT width_ = 0, height_ = 0, level_count_ = 1, gl_levels_ = 1;
     DWORD usage_ = 0;
     D3DFORMAT format_ = D3DFMT_A8R8G8B8;
     D3DPOOL pool_ = D3DPOOL_MANAGED;
-    DWORD priority_ = 0, lod_ = 0;
+    DWORD lod_ = 0;
     D3DTEXTUREFILTERTYPE autogen_filter_ = D3DTEXF_LINEAR;
     std::vector<std::vector<uint8_t>> levels_;
     std::vector<DWORD> lock_flags_;
     std::vector<bool> locked_;
 };
 
-class VertexBuffer final : public common::ComObject<IDirect3DVertexBuffer9>
+class VertexBuffer final : public DeviceResource<IDirect3DVertexBuffer9>
 {
   public:
     static HRESULT create(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                           IDirect3DVertexBuffer9** out);
 
-    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
-    DWORD SetPriority(DWORD PriorityNew) override;
-    DWORD GetPriority() override
-    {
-        return priority_;
-    }
-    void PreLoad() override {}
     D3DRESOURCETYPE GetType() override
     {
         return D3DRTYPE_VERTEXBUFFER;
@@ -123,15 +135,6 @@ class VertexBuffer final : public common::ComObject<IDirect3DVertexBuffer9>
     HRESULT Unlock() override;
     HRESULT GetDesc(D3DVERTEXBUFFER_DESC* pDesc) override;
 
-    // The device's stream binding is a reference like the API's.
-    void add_internal_ref()
-    {
-        AddRef();
-    }
-    void release_internal_ref()
-    {
-        Release();
-    }
     // None when the device had no usable context at creation.
     backend::BufferId gpu_buffer() const
     {
@@ -146,9 +149,8 @@ class VertexBuffer final : public common::ComObject<IDirect3DVertexBuffer9>
     explicit VertexBuffer(Device* device);
     ~VertexBuffer() override;
 
-    Device* device_; // held for the buffer's life
     backend::BufferId gpu_ = backend::BufferId::None;
-    DWORD usage_ = 0, fvf_ = 0, priority_ = 0;
+    DWORD usage_ = 0, fvf_ = 0;
     D3DPOOL pool_ = D3DPOOL_DEFAULT;
     std::vector<uint8_t> data_;
     bool locked_ = false;

@@ -34,6 +34,13 @@ inline float float_of(DWORD bits)
     return value;
 }
 
+inline D3DMATRIX identity_matrix()
+{
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
 // Set... stores here bit for bit and Get... reads back from here; GL never answers a Get.
 struct ShadowState
 {

@@ -71,7 +71,11 @@ class FixedFunctionCache
 std::string fixed_function_vertex_source(const FixedFunctionKey& key);
 std::string fixed_function_fragment_source(const FixedFunctionKey& key);
 
-// Compiles and links a vertex/fragment pair; 0 on failure with the log on stderr.
+// Compiles and links a vertex/fragment pair; 0 on failure. GL's messages (errors, and warnings of stages that
+// build) are appended to *log when it is not NULL.
+GLuint build_program(const std::string& vertex, const std::string& fragment, std::string* log);
+
+// build_program for the layer's own programs: 0 on failure with the messages and both texts on stderr.
 GLuint link_program(const std::string& vertex, const std::string& fragment, const char* what);
 
 } // namespace platform::d3d9

@@ -11,45 +11,6 @@ namespace platform::d3d9::backend
 namespace
 {
 
-void append_log(std::string* log, const char* what, const std::vector<char>& text)
-{
-    if (!log)
-        return;
-    const std::string message(text.data());
-    if (message.empty() && what == nullptr)
-        return;
-    if (what)
-        *log += std::string(what) + "\n";
-    *log += message;
-    if (!message.empty() && message.back() != '\n')
-        *log += '\n';
-}
-
-// Compiles one stage; 0 on failure with the messages appended to *log. Warnings of a stage that compiles are
-// appended too.
-GLuint compile_stage(GLenum stage, const std::string& source, std::string* log)
-{
-    const char* name = stage == GL_VERTEX_SHADER ? "vertex" : "fragment";
-    GLuint shader = glCreateShader(stage);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0, length = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    std::vector<char> messages((size_t)length + 1, 0);
-    if (length > 0)
-        glGetShaderInfoLog(shader, length, nullptr, messages.data());
-    if (!ok)
-    {
-        append_log(log, (std::string("the ") + name + " stage does not compile:").c_str(), messages);
-        glDeleteShader(shader);
-        return 0;
-    }
-    append_log(log, nullptr, messages);
-    return shader;
-}
-
 // The active uniform block whose binding is `binding`, or GL_INVALID_INDEX.
 GLuint block_at(GLuint program, unsigned binding)
 {
@@ -71,37 +32,12 @@ Program* create_program(Context* context, const std::string& vertex_glsl, const 
                         bool integer_blend_indices, std::string* log)
 {
     (void)context;
-    GLuint vs = compile_stage(GL_VERTEX_SHADER, vertex_glsl, log);
-    GLuint fs = compile_stage(GL_FRAGMENT_SHADER, fragment_glsl, log);
-    if (!vs || !fs)
+    const GLuint program = build_program(vertex_glsl, fragment_glsl, log);
+    if (!program)
     {
-        if (vs)
-            glDeleteShader(vs);
-        if (fs)
-            glDeleteShader(fs);
         PLATFORM_GL_CHECK("create_program");
         return nullptr;
     }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0, length = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-    std::vector<char> messages((size_t)length + 1, 0);
-    if (length > 0)
-        glGetProgramInfoLog(program, length, nullptr, messages.data());
-    if (!ok)
-    {
-        append_log(log, "the program does not link:", messages);
-        glDeleteProgram(program);
-        PLATFORM_GL_CHECK("create_program");
-        return nullptr;
-    }
-    append_log(log, nullptr, messages);
     auto* record = new (std::nothrow) Program;
     if (!record)
     {
