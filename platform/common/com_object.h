@@ -2,6 +2,8 @@
 // objects that others keep alive without owning them (the Direct3D device under its resources and D3DX objects).
 #pragma once
 
+#include "common/assert.h"
+
 #include <atomic>
 #include <d3d9.h>
 
@@ -79,6 +81,8 @@ template <class Interface> class SharedComObject : public NoOtherInterface<Inter
     }
     void release_internal_ref()
     {
+        // Only the layer takes internal references, so one given back twice is the layer's own fault.
+        PLATFORM_ASSERT(internal_.load() > 0);
         if (--internal_ == 0 && external_.load() == 0)
             delete this;
     }

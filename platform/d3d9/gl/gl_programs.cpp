@@ -1,4 +1,5 @@
 // The effect framework's programs: compiled and linked from GLSL texts, their uniform blocks in uniform buffers.
+#include "common/assert.h"
 #include "d3d9/gl/gl_check.h"
 #include "d3d9/gl/gl_context.h"
 
@@ -113,6 +114,7 @@ void upload_block(Context* context, Program* program, unsigned binding, const vo
 
 void bind_program(Context& context, Program& program)
 {
+    PLATFORM_ASSERT(program.program != 0);
     if (context.bound_program == program.program && program.blocks_bound)
         return;
     glUseProgram(program.program);
