@@ -84,9 +84,9 @@ ShaderProgram* create_shader_program(IDirect3DDevice9* device, const std::string
 // Frees the program with its blocks; if it is the current pass the device returns to fixed function. When the
 // device is released, its programs lose their GL objects with the context, but their records and their blocks
 // stay valid (taking every call harmlessly, drawing nothing) until this call or until the device object is deleted:
-// keep the device held for as long as its programs are kept. Any thread (a live device's GL program released on
-// another thread is deleted at the device's next GL work). NULL, a program of another device or one already freed
-// is ignored.
+// keep the device held for as long as its programs are kept. Any thread, though not while another thread makes or
+// frees programs of the same device (a live device's GL program released on another thread is deleted at the
+// device's next GL work). NULL, a program of another device or one already freed is ignored.
 void release_shader_program(IDirect3DDevice9* device, ShaderProgram* program);
 
 // The program's uniform block at `binding`: a CPU copy of `size` bytes, zeroed, which the device uploads (see
