@@ -1,23 +1,11 @@
-// Optional frame capture for end-to-end runs: with PLATFORM_D3D9_CAPTURE="directory" (every frame) or
-// "directory:N" (every N-th frame), Present writes the back buffer as directory/frame_NNNNNN.png.
+// The frame capture's PNG writer under its earlier name, for the device test fixture that saves scenes with it.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
+#include "d3d9/diagnostics/frame_capture.h"
 
-namespace platform::d3d9 {
-
-struct CaptureSettings
+namespace platform::d3d9
 {
-    std::string directory; // empty: no capture
-    unsigned interval = 1;
-};
 
-// Read once from the environment.
-const CaptureSettings& capture_settings();
-
-// Writes top-row-first 0xAARRGGBB pixels as an RGB PNG; false when the file cannot be written.
-bool write_png(const std::string& path, const std::vector<uint32_t>& argb, unsigned width, unsigned height);
+using diagnostics::write_png;
 
 } // namespace platform::d3d9
