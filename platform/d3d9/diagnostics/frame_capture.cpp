@@ -1,11 +1,11 @@
-// The PNG frame capture behind PLATFORM_D3D9_CAPTURE, and its own PNG writer.
+// The PNG frame capture behind PLATFORM_D3D9_CAPTURE, written through the layer's one PNG writer.
 #include "d3d9/diagnostics/frame_capture.h"
 
+#include "common/image_io.h"
 #include "d3d9/device_bridge.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <png.h>
 
 namespace platform::d3d9::diagnostics
 {
@@ -50,36 +50,11 @@ bool write_png(const std::string& path, const std::vector<uint32_t>& argb, unsig
 {
     if (argb.size() < (size_t)width * height)
         return false;
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<png_byte> row((size_t)width * 3);
-    if (!png || !info || setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (unsigned y = 0; y < height; ++y)
-    {
-        for (unsigned x = 0; x < width; ++x)
-        {
-            uint32_t p = argb[(size_t)y * width + x];
-            row[x * 3 + 0] = (png_byte)(p >> 16);
-            row[x * 3 + 1] = (png_byte)(p >> 8);
-            row[x * 3 + 2] = (png_byte)p;
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(file) == 0;
+    std::vector<uint8_t> file;
+    std::string error;
+    return common::write_png(common::ArgbRows{argb.data(), width, height, 0}, common::PngAlpha::Drop, &file,
+                             &error) &&
+           common::write_file(path, file, &error);
 }
 
 } // namespace platform::d3d9::diagnostics
