@@ -2,17 +2,16 @@
 // test (bodies at rest, and the first second of the drop), and the desktop's drawing on a real device, apart.
 // Run under an X server (scripts/xvfb.sh); a 1024 x 768 screen lays out 130 items on it, more go beyond its
 // right edge and fall off the world, as they would.
+#include "desktop/zmvoDesktop.h"
 #include "support/d3d9_fixture.h"
 #include "support/desktop_world.h"
 #include "support/fixture_desktop.h"
 #include "support/standard_screen.h"
 
-#include "desktop/zmvoDesktop.h"
-
-#include <benchmark/benchmark.h>
-
 #include <memory>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 namespace
 {

@@ -2,11 +2,13 @@
 // line (open, append, close), a settings value's formatting, and one profile-file read.
 #include "shell/zmvoLog.h"
 
-#include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+
 #include <windows.h>
+
+#include <benchmark/benchmark.h>
 
 namespace
 {

@@ -2,10 +2,10 @@
 // the whole list and, when nothing overlaps, neighbour avoidance, then one integration step.
 #include "support/herd_scene.h"
 
-#include <benchmark/benchmark.h>
-
 #include <cmath>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 namespace
 {
@@ -60,7 +60,7 @@ void BM_UpdateAllVehicles_OneDesktop(benchmark::State& state)
     HerdScene herd(static_cast<int>(state.range(0)), 1);
     Run(state, herd);
 }
-}
+} // namespace
 
 BENCHMARK(BM_UpdateAllVehicles_SameDensity)->Arg(25)->Arg(100)->Arg(1000)->Complexity(benchmark::oNSquared);
 BENCHMARK(BM_UpdateAllVehicles_OneDesktop)->Arg(25)->Arg(100)->Arg(1000)->Complexity(benchmark::oNSquared);

@@ -5,6 +5,7 @@
 #include "common/assert.h"
 
 #include <atomic>
+
 #include <d3d9.h>
 
 namespace platform::common

@@ -13,7 +13,9 @@
 
 #include <cstddef>
 #include <cstdint>
+
 #include <d3d9.h>
+
 #include <string>
 #include <vector>
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <d3d9.h>
+
 #include <optional>
 
 namespace platform::d3d9

@@ -12,7 +12,9 @@
 
 #include <cstddef>
 #include <cstdint>
+
 #include <d3d9.h>
+
 #include <memory>
 #include <mutex>
 #include <string>

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+
 #include <d3d9.h>
+
 #include <string>
 #include <vector>
 

@@ -3,7 +3,6 @@
 
 #include "common/com_object.h"
 #include "d3d9/backend.h"
-
 #include <d3d9.h>
 
 namespace platform::d3d9

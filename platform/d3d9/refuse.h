@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+
 #include <d3d9.h>
 
 namespace platform::d3d9

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+
 #include <d3d9.h>
 
 namespace platform::d3d9

@@ -1,8 +1,8 @@
 // ID3DXBuffer: a block of bytes handed out by D3DX.
 #include "common/com_object.h"
 #include "d3dx9/refuse.h"
-
 #include <d3dx9core.h>
+
 #include <new>
 #include <vector>
 

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+
 #include <d3dx9core.h>
+
 #include <memory>
 #include <string>
 

@@ -4,8 +4,8 @@
 
 #include "d3d9/device_bridge.h"
 #include "d3dx9/refuse.h"
-
 #include <d3d9.h>
+
 #include <new>
 #include <utility>
 

@@ -1,10 +1,11 @@
 // D3DX math: vectors, matrices, quaternions and colours, in single precision with row vectors.
 //
 // Every function computes into locals first, so the output may alias any input.
-#include <d3dx9math.h>
 #include "d3d9/matrix4.h"
 
 #include <cmath>
+
+#include <d3dx9math.h>
 
 namespace
 {
@@ -41,10 +42,9 @@ D3DXMATRIX rotation_z(FLOAT angle)
 // The row-vector rotation matrix of a unit quaternion.
 D3DXMATRIX matrix_of_quaternion(FLOAT x, FLOAT y, FLOAT z, FLOAT w)
 {
-    return D3DXMATRIX(1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0,
-                      2 * (x * y - z * w), 1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0,
-                      2 * (x * z + y * w), 2 * (y * z - x * w), 1 - 2 * (x * x + y * y), 0,
-                      0, 0, 0, 1);
+    return D3DXMATRIX(1 - 2 * (y * y + z * z), 2 * (x * y + z * w), 2 * (x * z - y * w), 0, 2 * (x * y - z * w),
+                      1 - 2 * (x * x + z * z), 2 * (y * z + x * w), 0, 2 * (x * z + y * w), 2 * (y * z - x * w),
+                      1 - 2 * (x * x + y * y), 0, 0, 0, 0, 1);
 }
 
 } // namespace
@@ -125,10 +125,9 @@ D3DXVECTOR3* WINAPI D3DXVec3Normalize(D3DXVECTOR3* out, const D3DXVECTOR3* v)
 
 D3DXVECTOR4* WINAPI D3DXVec3Transform(D3DXVECTOR4* out, const D3DXVECTOR3* v, const D3DXMATRIX* m)
 {
-    const D3DXVECTOR4 r(v->x * m->_11 + v->y * m->_21 + v->z * m->_31 + m->_41,
-                        v->x * m->_12 + v->y * m->_22 + v->z * m->_32 + m->_42,
-                        v->x * m->_13 + v->y * m->_23 + v->z * m->_33 + m->_43,
-                        v->x * m->_14 + v->y * m->_24 + v->z * m->_34 + m->_44);
+    const D3DXVECTOR4 r(
+        v->x * m->_11 + v->y * m->_21 + v->z * m->_31 + m->_41, v->x * m->_12 + v->y * m->_22 + v->z * m->_32 + m->_42,
+        v->x * m->_13 + v->y * m->_23 + v->z * m->_33 + m->_43, v->x * m->_14 + v->y * m->_24 + v->z * m->_34 + m->_44);
     *out = r;
     return out;
 }
@@ -379,7 +378,8 @@ D3DXQUATERNION* WINAPI D3DXQuaternionMultiply(D3DXQUATERNION* out, const D3DXQUA
     const D3DXQUATERNION& p = *b;
     const D3DXQUATERNION& q = *a;
     const D3DXQUATERNION r(p.w * q.x + p.x * q.w + p.y * q.z - p.z * q.y, p.w * q.y - p.x * q.z + p.y * q.w + p.z * q.x,
-                           p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w, p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z);
+                           p.w * q.z + p.x * q.y - p.y * q.x + p.z * q.w,
+                           p.w * q.w - p.x * q.x - p.y * q.y - p.z * q.z);
     *out = r;
     return out;
 }

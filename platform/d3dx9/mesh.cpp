@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <cstring>
+
 #include <d3dx9shape.h>
+
 #include <map>
 #include <new>
 #include <vector>

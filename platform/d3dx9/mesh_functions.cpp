@@ -2,6 +2,7 @@
 #include "d3dx9/refuse.h"
 
 #include <cmath>
+
 #include <d3dx9mesh.h>
 
 namespace

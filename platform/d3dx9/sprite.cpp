@@ -3,8 +3,8 @@
 #include "d3d9/device_bridge.h"
 #include "d3dx9/held_device.h"
 #include "d3dx9/refuse.h"
-
 #include <d3dx9core.h>
+
 #include <vector>
 
 namespace platform::d3dx9

@@ -12,10 +12,10 @@ namespace platform::d3dx9
 
 struct FontRequest
 {
-    std::string face;    // the face asked for; fontconfig picks the closest installed one when it is missing
-    int height = 0;      // < 0: em height in pixels; > 0: cell height (ascent + descent) in pixels; 0: 12 pixels
-    int width = 0;       // average character width; 0 = the face's own proportions (the only value honoured)
-    int weight = 400;    // 100 … 900 as in LOGFONT; 0 = normal
+    std::string face; // the face asked for; fontconfig picks the closest installed one when it is missing
+    int height = 0;   // < 0: em height in pixels; > 0: cell height (ascent + descent) in pixels; 0: 12 pixels
+    int width = 0;    // average character width; 0 = the face's own proportions (the only value honoured)
+    int weight = 400; // 100 … 900 as in LOGFONT; 0 = normal
     bool italic = false;
 };
 
@@ -31,13 +31,13 @@ enum class TextAlign
 struct TextBitmap
 {
     int width = 0;
-    int height = 0;        // the laid-out height (every line, ascent to descent), what DrawText reports
+    int height = 0;                // the laid-out height (every line, ascent to descent), what DrawText reports
     std::vector<uint8_t> coverage; // width x height
 };
 
 class TextRaster
 {
-public:
+  public:
     virtual ~TextRaster() = default;
 
     // Lays out the UTF-8 or Latin-1 text (one line per '\n'; with `wrap_width` > 0 lines wrap at word boundaries

@@ -7,7 +7,9 @@
 #include "win32/kernel/path.h"
 
 #include <cstdio>
+
 #include <d3dx9tex.h>
+
 #include <fstream>
 #include <iterator>
 

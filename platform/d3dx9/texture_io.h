@@ -2,7 +2,6 @@
 #pragma once
 
 #include "d3dx9/image/image.h"
-
 #include <d3d9.h>
 
 #include <string>

@@ -4,49 +4,48 @@
 // through AddRef/Release.
 #pragma once
 
-#include <windows.h>
-
-#include "d3d9types.h"
 #include "d3d9caps.h"
+#include "d3d9types.h"
+#include <windows.h>
 
 #define D3D_SDK_VERSION 31
 
 #define D3DADAPTER_DEFAULT 0
 
-#define D3DCREATE_FPU_PRESERVE               0x00000002L
-#define D3DCREATE_MULTITHREADED              0x00000004L
-#define D3DCREATE_PUREDEVICE                 0x00000010L
-#define D3DCREATE_SOFTWARE_VERTEXPROCESSING  0x00000020L
-#define D3DCREATE_HARDWARE_VERTEXPROCESSING  0x00000040L
-#define D3DCREATE_MIXED_VERTEXPROCESSING     0x00000080L
+#define D3DCREATE_FPU_PRESERVE              0x00000002L
+#define D3DCREATE_MULTITHREADED             0x00000004L
+#define D3DCREATE_PUREDEVICE                0x00000010L
+#define D3DCREATE_SOFTWARE_VERTEXPROCESSING 0x00000020L
+#define D3DCREATE_HARDWARE_VERTEXPROCESSING 0x00000040L
+#define D3DCREATE_MIXED_VERTEXPROCESSING    0x00000080L
 
-#define _FACD3D 0x876
+#define _FACD3D               0x876
 #define MAKE_D3DHRESULT(code) MAKE_HRESULT(1, _FACD3D, code)
-#define MAKE_D3DSTATUS(code) MAKE_HRESULT(0, _FACD3D, code)
+#define MAKE_D3DSTATUS(code)  MAKE_HRESULT(0, _FACD3D, code)
 
-#define D3D_OK S_OK
-#define D3DERR_WRONGTEXTUREFORMAT         MAKE_D3DHRESULT(2072)
-#define D3DERR_UNSUPPORTEDCOLOROPERATION  MAKE_D3DHRESULT(2073)
-#define D3DERR_UNSUPPORTEDCOLORARG        MAKE_D3DHRESULT(2074)
-#define D3DERR_UNSUPPORTEDALPHAOPERATION  MAKE_D3DHRESULT(2075)
-#define D3DERR_UNSUPPORTEDALPHAARG        MAKE_D3DHRESULT(2076)
-#define D3DERR_TOOMANYOPERATIONS          MAKE_D3DHRESULT(2077)
-#define D3DERR_CONFLICTINGTEXTUREFILTER   MAKE_D3DHRESULT(2078)
-#define D3DERR_UNSUPPORTEDFACTORVALUE     MAKE_D3DHRESULT(2079)
-#define D3DERR_CONFLICTINGRENDERSTATE     MAKE_D3DHRESULT(2081)
-#define D3DERR_UNSUPPORTEDTEXTUREFILTER   MAKE_D3DHRESULT(2082)
-#define D3DERR_CONFLICTINGTEXTUREPALETTE  MAKE_D3DHRESULT(2086)
-#define D3DERR_DRIVERINTERNALERROR        MAKE_D3DHRESULT(2087)
-#define D3DERR_NOTFOUND                   MAKE_D3DHRESULT(2150)
-#define D3DERR_MOREDATA                   MAKE_D3DHRESULT(2151)
-#define D3DERR_DEVICELOST                 MAKE_D3DHRESULT(2152)
-#define D3DERR_DEVICENOTRESET             MAKE_D3DHRESULT(2153)
-#define D3DERR_NOTAVAILABLE               MAKE_D3DHRESULT(2154)
-#define D3DERR_OUTOFVIDEOMEMORY           MAKE_D3DHRESULT(380)
-#define D3DERR_INVALIDDEVICE              MAKE_D3DHRESULT(2155)
-#define D3DERR_INVALIDCALL                MAKE_D3DHRESULT(2156)
-#define D3DERR_DRIVERINVALIDCALL          MAKE_D3DHRESULT(2157)
-#define D3DERR_WASSTILLDRAWING            MAKE_D3DHRESULT(540)
+#define D3D_OK                           S_OK
+#define D3DERR_WRONGTEXTUREFORMAT        MAKE_D3DHRESULT(2072)
+#define D3DERR_UNSUPPORTEDCOLOROPERATION MAKE_D3DHRESULT(2073)
+#define D3DERR_UNSUPPORTEDCOLORARG       MAKE_D3DHRESULT(2074)
+#define D3DERR_UNSUPPORTEDALPHAOPERATION MAKE_D3DHRESULT(2075)
+#define D3DERR_UNSUPPORTEDALPHAARG       MAKE_D3DHRESULT(2076)
+#define D3DERR_TOOMANYOPERATIONS         MAKE_D3DHRESULT(2077)
+#define D3DERR_CONFLICTINGTEXTUREFILTER  MAKE_D3DHRESULT(2078)
+#define D3DERR_UNSUPPORTEDFACTORVALUE    MAKE_D3DHRESULT(2079)
+#define D3DERR_CONFLICTINGRENDERSTATE    MAKE_D3DHRESULT(2081)
+#define D3DERR_UNSUPPORTEDTEXTUREFILTER  MAKE_D3DHRESULT(2082)
+#define D3DERR_CONFLICTINGTEXTUREPALETTE MAKE_D3DHRESULT(2086)
+#define D3DERR_DRIVERINTERNALERROR       MAKE_D3DHRESULT(2087)
+#define D3DERR_NOTFOUND                  MAKE_D3DHRESULT(2150)
+#define D3DERR_MOREDATA                  MAKE_D3DHRESULT(2151)
+#define D3DERR_DEVICELOST                MAKE_D3DHRESULT(2152)
+#define D3DERR_DEVICENOTRESET            MAKE_D3DHRESULT(2153)
+#define D3DERR_NOTAVAILABLE              MAKE_D3DHRESULT(2154)
+#define D3DERR_OUTOFVIDEOMEMORY          MAKE_D3DHRESULT(380)
+#define D3DERR_INVALIDDEVICE             MAKE_D3DHRESULT(2155)
+#define D3DERR_INVALIDCALL               MAKE_D3DHRESULT(2156)
+#define D3DERR_DRIVERINVALIDCALL         MAKE_D3DHRESULT(2157)
+#define D3DERR_WASSTILLDRAWING           MAKE_D3DHRESULT(540)
 
 #ifndef GUID_DEFINED
 #define GUID_DEFINED
@@ -73,7 +72,7 @@ struct IUnknown
     virtual ULONG AddRef() = 0;
     virtual ULONG Release() = 0;
 
-protected:
+  protected:
     ~IUnknown() = default;
 };
 typedef IUnknown* LPUNKNOWN;
@@ -99,7 +98,7 @@ struct IDirect3D9 : public IUnknown
                                  D3DPRESENT_PARAMETERS* pPresentationParameters,
                                  IDirect3DDevice9** ppReturnedDeviceInterface) = 0;
 
-protected:
+  protected:
     ~IDirect3D9() = default;
 };
 
@@ -113,15 +112,14 @@ struct IDirect3DDevice9 : public IUnknown
     virtual HRESULT Present(const RECT* pSourceRect, const RECT* pDestRect, HWND hDestWindowOverride,
                             const RGNDATA* pDirtyRegion) = 0;
 
-    virtual HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format,
-                                  D3DPOOL Pool, IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) = 0;
+    virtual HRESULT CreateTexture(UINT Width, UINT Height, UINT Levels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                  IDirect3DTexture9** ppTexture, HANDLE* pSharedHandle) = 0;
     virtual HRESULT CreateVertexBuffer(UINT Length, DWORD Usage, DWORD FVF, D3DPOOL Pool,
                                        IDirect3DVertexBuffer9** ppVertexBuffer, HANDLE* pSharedHandle) = 0;
 
     virtual HRESULT BeginScene() = 0;
     virtual HRESULT EndScene() = 0;
-    virtual HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z,
-                          DWORD Stencil) = 0;
+    virtual HRESULT Clear(DWORD Count, const D3DRECT* pRects, DWORD Flags, D3DCOLOR Color, float Z, DWORD Stencil) = 0;
 
     virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX* pMatrix) = 0;
     virtual HRESULT GetTransform(D3DTRANSFORMSTATETYPE State, D3DMATRIX* pMatrix) = 0;
@@ -157,7 +155,7 @@ struct IDirect3DDevice9 : public IUnknown
     virtual HRESULT GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9** ppStreamData, UINT* pOffsetInBytes,
                                     UINT* pStride) = 0;
 
-protected:
+  protected:
     ~IDirect3DDevice9() = default;
 };
 
@@ -169,7 +167,7 @@ struct IDirect3DResource9 : public IUnknown
     virtual void PreLoad() = 0;
     virtual D3DRESOURCETYPE GetType() = 0;
 
-protected:
+  protected:
     ~IDirect3DResource9() = default;
 };
 
@@ -182,7 +180,7 @@ struct IDirect3DBaseTexture9 : public IDirect3DResource9
     virtual D3DTEXTUREFILTERTYPE GetAutoGenFilterType() = 0;
     virtual void GenerateMipSubLevels() = 0;
 
-protected:
+  protected:
     ~IDirect3DBaseTexture9() = default;
 };
 
@@ -193,7 +191,7 @@ struct IDirect3DTexture9 : public IDirect3DBaseTexture9
     virtual HRESULT UnlockRect(UINT Level) = 0;
     virtual HRESULT AddDirtyRect(const RECT* pDirtyRect) = 0;
 
-protected:
+  protected:
     ~IDirect3DTexture9() = default;
 };
 
@@ -203,7 +201,7 @@ struct IDirect3DVertexBuffer9 : public IDirect3DResource9
     virtual HRESULT Unlock() = 0;
     virtual HRESULT GetDesc(D3DVERTEXBUFFER_DESC* pDesc) = 0;
 
-protected:
+  protected:
     ~IDirect3DVertexBuffer9() = default;
 };
 

@@ -5,12 +5,11 @@
 
 typedef DWORD D3DCOLOR;
 
-#define D3DCOLOR_ARGB(a, r, g, b) \
-    ((D3DCOLOR)((((a) & 0xff) << 24) | (((r) & 0xff) << 16) | (((g) & 0xff) << 8) | ((b) & 0xff)))
+#define D3DCOLOR_ARGB(a, r, g, b) ((D3DCOLOR)((((a)&0xff) << 24) | (((r)&0xff) << 16) | (((g)&0xff) << 8) | ((b)&0xff)))
 #define D3DCOLOR_RGBA(r, g, b, a) D3DCOLOR_ARGB(a, r, g, b)
-#define D3DCOLOR_XRGB(r, g, b) D3DCOLOR_ARGB(0xff, r, g, b)
-#define D3DCOLOR_COLORVALUE(r, g, b, a) \
-    D3DCOLOR_RGBA((DWORD)((r) * 255.f), (DWORD)((g) * 255.f), (DWORD)((b) * 255.f), (DWORD)((a) * 255.f))
+#define D3DCOLOR_XRGB(r, g, b)    D3DCOLOR_ARGB(0xff, r, g, b)
+#define D3DCOLOR_COLORVALUE(r, g, b, a)                                                                                \
+    D3DCOLOR_RGBA((DWORD)((r)*255.f), (DWORD)((g)*255.f), (DWORD)((b)*255.f), (DWORD)((a)*255.f))
 
 typedef struct _D3DVECTOR
 {
@@ -219,10 +218,10 @@ typedef enum _D3DTRANSFORMSTATETYPE
 } D3DTRANSFORMSTATETYPE;
 
 #define D3DTS_WORLDMATRIX(index) (D3DTRANSFORMSTATETYPE)((index) + 256)
-#define D3DTS_WORLD D3DTS_WORLDMATRIX(0)
-#define D3DTS_WORLD1 D3DTS_WORLDMATRIX(1)
-#define D3DTS_WORLD2 D3DTS_WORLDMATRIX(2)
-#define D3DTS_WORLD3 D3DTS_WORLDMATRIX(3)
+#define D3DTS_WORLD              D3DTS_WORLDMATRIX(0)
+#define D3DTS_WORLD1             D3DTS_WORLDMATRIX(1)
+#define D3DTS_WORLD2             D3DTS_WORLDMATRIX(2)
+#define D3DTS_WORLD3             D3DTS_WORLDMATRIX(3)
 
 typedef enum _D3DRENDERSTATETYPE
 {
@@ -461,47 +460,47 @@ typedef enum _D3DTEXTURETRANSFORMFLAGS
 
 // Flexible vertex format bits. Elements appear in a vertex in this order: position, blend betas, normal,
 // point size, diffuse, specular, texture coordinate sets.
-#define D3DFVF_RESERVED0       0x001
-#define D3DFVF_POSITION_MASK   0x400E
-#define D3DFVF_XYZ             0x002
-#define D3DFVF_XYZRHW          0x004
-#define D3DFVF_XYZB1           0x006
-#define D3DFVF_XYZB2           0x008
-#define D3DFVF_XYZB3           0x00a
-#define D3DFVF_XYZB4           0x00c
-#define D3DFVF_XYZB5           0x00e
-#define D3DFVF_XYZW            0x4002
-#define D3DFVF_NORMAL          0x010
-#define D3DFVF_PSIZE           0x020
-#define D3DFVF_DIFFUSE         0x040
-#define D3DFVF_SPECULAR        0x080
-#define D3DFVF_TEXCOUNT_MASK   0xf00
-#define D3DFVF_TEXCOUNT_SHIFT  8
-#define D3DFVF_TEX0            0x000
-#define D3DFVF_TEX1            0x100
-#define D3DFVF_TEX2            0x200
-#define D3DFVF_TEX3            0x300
-#define D3DFVF_TEX4            0x400
-#define D3DFVF_TEX5            0x500
-#define D3DFVF_TEX6            0x600
-#define D3DFVF_TEX7            0x700
-#define D3DFVF_TEX8            0x800
+#define D3DFVF_RESERVED0         0x001
+#define D3DFVF_POSITION_MASK     0x400E
+#define D3DFVF_XYZ               0x002
+#define D3DFVF_XYZRHW            0x004
+#define D3DFVF_XYZB1             0x006
+#define D3DFVF_XYZB2             0x008
+#define D3DFVF_XYZB3             0x00a
+#define D3DFVF_XYZB4             0x00c
+#define D3DFVF_XYZB5             0x00e
+#define D3DFVF_XYZW              0x4002
+#define D3DFVF_NORMAL            0x010
+#define D3DFVF_PSIZE             0x020
+#define D3DFVF_DIFFUSE           0x040
+#define D3DFVF_SPECULAR          0x080
+#define D3DFVF_TEXCOUNT_MASK     0xf00
+#define D3DFVF_TEXCOUNT_SHIFT    8
+#define D3DFVF_TEX0              0x000
+#define D3DFVF_TEX1              0x100
+#define D3DFVF_TEX2              0x200
+#define D3DFVF_TEX3              0x300
+#define D3DFVF_TEX4              0x400
+#define D3DFVF_TEX5              0x500
+#define D3DFVF_TEX6              0x600
+#define D3DFVF_TEX7              0x700
+#define D3DFVF_TEX8              0x800
 #define D3DFVF_LASTBETA_UBYTE4   0x1000
 #define D3DFVF_LASTBETA_D3DCOLOR 0x8000
-#define D3DFVF_RESERVED2       0x6000
+#define D3DFVF_RESERVED2         0x6000
 
-#define D3DFVF_TEXTUREFORMAT1 3
-#define D3DFVF_TEXTUREFORMAT2 0
-#define D3DFVF_TEXTUREFORMAT3 1
-#define D3DFVF_TEXTUREFORMAT4 2
-#define D3DFVF_TEXCOORDSIZE1(set) (D3DFVF_TEXTUREFORMAT1 << ((set) * 2 + 16))
+#define D3DFVF_TEXTUREFORMAT1     3
+#define D3DFVF_TEXTUREFORMAT2     0
+#define D3DFVF_TEXTUREFORMAT3     1
+#define D3DFVF_TEXTUREFORMAT4     2
+#define D3DFVF_TEXCOORDSIZE1(set) (D3DFVF_TEXTUREFORMAT1 << ((set)*2 + 16))
 #define D3DFVF_TEXCOORDSIZE2(set) (D3DFVF_TEXTUREFORMAT2)
-#define D3DFVF_TEXCOORDSIZE3(set) (D3DFVF_TEXTUREFORMAT3 << ((set) * 2 + 16))
-#define D3DFVF_TEXCOORDSIZE4(set) (D3DFVF_TEXTUREFORMAT4 << ((set) * 2 + 16))
+#define D3DFVF_TEXCOORDSIZE3(set) (D3DFVF_TEXTUREFORMAT3 << ((set)*2 + 16))
+#define D3DFVF_TEXCOORDSIZE4(set) (D3DFVF_TEXTUREFORMAT4 << ((set)*2 + 16))
 
 // Shader version tokens as reported in D3DCAPS9.
-#define D3DVS_VERSION(major, minor) (0xFFFE0000 | ((major) << 8) | (minor))
-#define D3DPS_VERSION(major, minor) (0xFFFF0000 | ((major) << 8) | (minor))
+#define D3DVS_VERSION(major, minor)      (0xFFFE0000 | ((major) << 8) | (minor))
+#define D3DPS_VERSION(major, minor)      (0xFFFF0000 | ((major) << 8) | (minor))
 #define D3DSHADER_VERSION_MAJOR(version) (((version) >> 8) & 0xFF)
 #define D3DSHADER_VERSION_MINOR(version) (((version) >> 0) & 0xFF)
 
@@ -525,7 +524,7 @@ typedef enum _D3DMULTISAMPLE_TYPE
     D3DMULTISAMPLE_FORCE_DWORD = 0x7fffffff
 } D3DMULTISAMPLE_TYPE;
 
-#define MAKEFOURCC(ch0, ch1, ch2, ch3) \
+#define MAKEFOURCC(ch0, ch1, ch2, ch3)                                                                                 \
     ((DWORD)(BYTE)(ch0) | ((DWORD)(BYTE)(ch1) << 8) | ((DWORD)(BYTE)(ch2) << 16) | ((DWORD)(BYTE)(ch3) << 24))
 
 typedef enum _D3DFORMAT
@@ -616,7 +615,7 @@ typedef struct _D3DPRESENT_PARAMETERS_
     UINT PresentationInterval;
 } D3DPRESENT_PARAMETERS;
 
-#define D3DPRESENTFLAG_LOCKABLE_BACKBUFFER 0x00000001
+#define D3DPRESENTFLAG_LOCKABLE_BACKBUFFER  0x00000001
 #define D3DPRESENTFLAG_DISCARD_DEPTHSTENCIL 0x00000002
 
 #define D3DPRESENT_INTERVAL_DEFAULT   0x00000000L

@@ -1,22 +1,21 @@
 // D3DX core: result codes, buffers, font and sprite.
 #pragma once
 
-#include <d3d9.h>
-
 #include "d3dx9math.h"
+#include <d3d9.h>
 
 // ---------------------------------------------------------------------------------------------------------------
 // Result codes of D3DX (facility 0x876, codes from 2900)
 
 #define D3DXERR_CANNOTMODIFYINDEXBUFFER ((HRESULT)0x88760B54L)
-#define D3DXERR_INVALIDMESH ((HRESULT)0x88760B55L)
-#define D3DXERR_CANNOTATTRSORT ((HRESULT)0x88760B56L)
-#define D3DXERR_SKINNINGNOTSUPPORTED ((HRESULT)0x88760B57L)
-#define D3DXERR_TOOMANYINFLUENCES ((HRESULT)0x88760B58L)
-#define D3DXERR_INVALIDDATA ((HRESULT)0x88760B59L)
-#define D3DXERR_LOADEDMESHASNODATA ((HRESULT)0x88760B5AL)
-#define D3DXERR_DUPLICATENAMEDFRAGMENT ((HRESULT)0x88760B5BL)
-#define D3DXERR_CANNOTREMOVELASTITEM ((HRESULT)0x88760B5CL)
+#define D3DXERR_INVALIDMESH             ((HRESULT)0x88760B55L)
+#define D3DXERR_CANNOTATTRSORT          ((HRESULT)0x88760B56L)
+#define D3DXERR_SKINNINGNOTSUPPORTED    ((HRESULT)0x88760B57L)
+#define D3DXERR_TOOMANYINFLUENCES       ((HRESULT)0x88760B58L)
+#define D3DXERR_INVALIDDATA             ((HRESULT)0x88760B59L)
+#define D3DXERR_LOADEDMESHASNODATA      ((HRESULT)0x88760B5AL)
+#define D3DXERR_DUPLICATENAMEDFRAGMENT  ((HRESULT)0x88760B5BL)
+#define D3DXERR_CANNOTREMOVELASTITEM    ((HRESULT)0x88760B5CL)
 
 // ---------------------------------------------------------------------------------------------------------------
 // Buffer: a block of bytes handed out by D3DX (adjacency, compiler messages).
@@ -34,14 +33,14 @@ HRESULT WINAPI D3DXCreateBuffer(DWORD NumBytes, LPD3DXBUFFER* ppBuffer);
 // ---------------------------------------------------------------------------------------------------------------
 // Sprite: textured rectangles in back-buffer pixels (origin top-left, y down).
 
-#define D3DXSPRITE_DONOTSAVESTATE (1 << 0)
+#define D3DXSPRITE_DONOTSAVESTATE          (1 << 0)
 #define D3DXSPRITE_DONOTMODIFY_RENDERSTATE (1 << 1)
-#define D3DXSPRITE_OBJECTSPACE (1 << 2)
-#define D3DXSPRITE_BILLBOARD (1 << 3)
-#define D3DXSPRITE_ALPHABLEND (1 << 4)
-#define D3DXSPRITE_SORT_TEXTURE (1 << 5)
-#define D3DXSPRITE_SORT_DEPTH_FRONTTOBACK (1 << 6)
-#define D3DXSPRITE_SORT_DEPTH_BACKTOFRONT (1 << 7)
+#define D3DXSPRITE_OBJECTSPACE             (1 << 2)
+#define D3DXSPRITE_BILLBOARD               (1 << 3)
+#define D3DXSPRITE_ALPHABLEND              (1 << 4)
+#define D3DXSPRITE_SORT_TEXTURE            (1 << 5)
+#define D3DXSPRITE_SORT_DEPTH_FRONTTOBACK  (1 << 6)
+#define D3DXSPRITE_SORT_DEPTH_BACKTOFRONT  (1 << 7)
 
 struct ID3DXSprite : public IUnknown
 {
@@ -53,7 +52,7 @@ struct ID3DXSprite : public IUnknown
     // Texel (i, j) of the source rectangle (NULL: the whole texture) lands on sprite-space point
     // (i, j) - centre + position; the texel colour is multiplied by Color.
     virtual HRESULT Draw(IDirect3DTexture9* pTexture, const RECT* pSrcRect, const D3DXVECTOR3* pCenter,
-                                           const D3DXVECTOR3* pPosition, D3DCOLOR Color) = 0;
+                         const D3DXVECTOR3* pPosition, D3DCOLOR Color) = 0;
     virtual HRESULT Flush() = 0;
     virtual HRESULT End() = 0;
     virtual HRESULT OnLostDevice() = 0;
@@ -93,8 +92,8 @@ struct ID3DXFont : public IUnknown
     // (DT_LEFT/CENTER/RIGHT, DT_TOP/VCENTER/BOTTOM, DT_SINGLELINE, DT_WORDBREAK, DT_NOCLIP, DT_CALCRECT),
     // glyph coverage times Color, alpha-blended over the back buffer. Returns the text height in pixels, 0 on
     // failure. pSprite may be NULL (the font then draws on its own). Leaves every device state as it was.
-    virtual INT DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, INT Count, LPRECT pRect,
-                                            DWORD Format, D3DCOLOR Color) = 0;
+    virtual INT DrawTextA(LPD3DXSPRITE pSprite, LPCSTR pString, INT Count, LPRECT pRect, DWORD Format,
+                          D3DCOLOR Color) = 0;
     virtual HRESULT OnLostDevice() = 0;
     virtual HRESULT OnResetDevice() = 0;
 };

@@ -4,12 +4,11 @@
 // Every function returns its output pointer and allows the output to alias an input. Single precision throughout.
 #pragma once
 
+#include "d3d9types.h"
 #include <windows.h>
 
-#include "d3d9types.h"
-
-#define D3DX_PI ((FLOAT)3.141592654f)
-#define D3DX_1BYPI ((FLOAT)0.318309886f)
+#define D3DX_PI              ((FLOAT)3.141592654f)
+#define D3DX_1BYPI           ((FLOAT)0.318309886f)
 #define D3DXToRadian(degree) ((degree) * (D3DX_PI / 180.0f))
 #define D3DXToDegree(radian) ((radian) * (180.0f / D3DX_PI))
 
@@ -18,6 +17,8 @@ struct D3DXMATRIX;
 // ---------------------------------------------------------------------------------------------------------------
 // Vectors
 
+// The vector, matrix, quaternion and colour types keep their compact operator tables.
+// clang-format off
 struct D3DXVECTOR2
 {
     D3DXVECTOR2() = default;
@@ -264,6 +265,7 @@ struct D3DXCOLOR
 
     FLOAT r, g, b, a;
 };
+// clang-format on
 typedef D3DXCOLOR* LPD3DXCOLOR;
 
 // ---------------------------------------------------------------------------------------------------------------

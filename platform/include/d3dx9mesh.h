@@ -1,14 +1,13 @@
 // D3DX meshes: the mesh interface, bounding spheres and vertex sizes.
 #pragma once
 
-#include <d3d9.h>
-
 #include "d3dx9core.h"
 #include "d3dx9math.h"
+#include <d3d9.h>
 
 // Mesh options
-#define D3DXMESH_32BIT 0x001
-#define D3DXMESH_MANAGED 0x220
+#define D3DXMESH_32BIT     0x001
+#define D3DXMESH_MANAGED   0x220
 #define D3DXMESH_SYSTEMMEM 0x110
 
 typedef struct _D3DXATTRIBUTERANGE

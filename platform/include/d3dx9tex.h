@@ -1,37 +1,37 @@
 // D3DX textures: creation, loading from files and memory, saving.
 #pragma once
 
-#include <d3d9.h>
-
 #include "d3dx9core.h"
 
 #include <cfloat>
+
+#include <d3d9.h>
 
 // The palette entry of GDI, declared here as the loaders' signatures name it (never read: every texture of this
 // layer is A8R8G8B8).
 typedef struct tagPALETTEENTRY PALETTEENTRY;
 
 // Size, level and filter requests: "as the file is" or "the layer's default".
-#define D3DX_DEFAULT ((UINT)-1)
+#define D3DX_DEFAULT         ((UINT)-1)
 #define D3DX_DEFAULT_NONPOW2 ((UINT)-2)
-#define D3DX_DEFAULT_FLOAT FLT_MAX
-#define D3DX_FROM_FILE ((UINT)-3)
-#define D3DFMT_FROM_FILE ((D3DFORMAT)-3)
+#define D3DX_DEFAULT_FLOAT   FLT_MAX
+#define D3DX_FROM_FILE       ((UINT)-3)
+#define D3DFMT_FROM_FILE     ((D3DFORMAT)-3)
 
-#define D3DX_FILTER_NONE (1 << 0)
-#define D3DX_FILTER_POINT (2 << 0)
-#define D3DX_FILTER_LINEAR (3 << 0)
-#define D3DX_FILTER_TRIANGLE (4 << 0)
-#define D3DX_FILTER_BOX (5 << 0)
-#define D3DX_FILTER_MIRROR_U (1 << 16)
-#define D3DX_FILTER_MIRROR_V (2 << 16)
-#define D3DX_FILTER_MIRROR_W (4 << 16)
-#define D3DX_FILTER_MIRROR (7 << 16)
-#define D3DX_FILTER_DITHER (1 << 19)
+#define D3DX_FILTER_NONE             (1 << 0)
+#define D3DX_FILTER_POINT            (2 << 0)
+#define D3DX_FILTER_LINEAR           (3 << 0)
+#define D3DX_FILTER_TRIANGLE         (4 << 0)
+#define D3DX_FILTER_BOX              (5 << 0)
+#define D3DX_FILTER_MIRROR_U         (1 << 16)
+#define D3DX_FILTER_MIRROR_V         (2 << 16)
+#define D3DX_FILTER_MIRROR_W         (4 << 16)
+#define D3DX_FILTER_MIRROR           (7 << 16)
+#define D3DX_FILTER_DITHER           (1 << 19)
 #define D3DX_FILTER_DITHER_DIFFUSION (2 << 19)
-#define D3DX_FILTER_SRGB_IN (1 << 21)
-#define D3DX_FILTER_SRGB_OUT (2 << 21)
-#define D3DX_FILTER_SRGB (3 << 21)
+#define D3DX_FILTER_SRGB_IN          (1 << 21)
+#define D3DX_FILTER_SRGB_OUT         (2 << 21)
+#define D3DX_FILTER_SRGB             (3 << 21)
 
 typedef enum _D3DXIMAGE_FILEFORMAT
 {
@@ -72,15 +72,14 @@ HRESULT WINAPI D3DXCreateTexture(IDirect3DDevice9* pDevice, UINT Width, UINT Hei
 // chain. ColorKey: texels equal to it (0xAARRGGBB) become transparent black before any resampling; 0 = none.
 // The texture is always A8R8G8B8. Files that cannot be read or decoded: D3DXERR_INVALIDDATA.
 HRESULT WINAPI D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, LPCSTR pSrcFile, UINT Width, UINT Height,
-                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                                            DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
-                                            D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
-                                            IDirect3DTexture9** ppTexture);
+                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
+                                            DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                            PALETTEENTRY* pPalette, IDirect3DTexture9** ppTexture);
 HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
                                                    UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
                                                    D3DFORMAT Format, D3DPOOL Pool, DWORD Filter, DWORD MipFilter,
-                                                   D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
-                                                   PALETTEENTRY* pPalette, IDirect3DTexture9** ppTexture);
+                                                   D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                                   IDirect3DTexture9** ppTexture);
 HRESULT WINAPI D3DXCreateTextureFromFileA(IDirect3DDevice9* pDevice, LPCSTR pSrcFile, IDirect3DTexture9** ppTexture);
 HRESULT WINAPI D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
                                                  IDirect3DTexture9** ppTexture);

@@ -1,8 +1,8 @@
 // Files and directory listing.
 #pragma once
 
-#include "windef.h"
 #include "winbase.h"
+#include "windef.h"
 
 typedef struct _FILETIME
 {
@@ -46,7 +46,8 @@ typedef struct _WIN32_FIND_DATAA
 #define FILE_ATTRIBUTE_NORMAL       0x00000080
 // clang-format on
 
-extern "C" {
+extern "C"
+{
 
 HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
@@ -56,5 +57,4 @@ BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, 
 HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData);
 BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData);
 BOOL WINAPI FindClose(HANDLE hFindFile);
-
 }

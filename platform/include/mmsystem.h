@@ -3,9 +3,9 @@
 
 #include "windef.h"
 
-extern "C" {
+extern "C"
+{
 
 // Milliseconds since an arbitrary start; wraps after about 49.7 days.
 DWORD WINAPI timeGetTime(void);
-
 }

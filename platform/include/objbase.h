@@ -8,9 +8,9 @@
 #define COINIT_APARTMENTTHREADED    0x2
 // clang-format on
 
-extern "C" {
+extern "C"
+{
 
 HRESULT WINAPI CoInitializeEx(LPVOID pvReserved, DWORD dwCoInit);
 void WINAPI CoUninitialize(void);
-
 }

@@ -10,9 +10,9 @@
 #define PROCESS_QUERY_INFORMATION   0x0400
 // clang-format on
 
-extern "C" {
+extern "C"
+{
 
 HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
 DWORD WINAPI GetCurrentProcessId(void);
-
 }

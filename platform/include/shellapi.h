@@ -21,10 +21,10 @@ typedef struct _SHFILEINFOA
 #define SHGFI_TYPENAME          0x000000400
 // clang-format on
 
-extern "C" {
+extern "C"
+{
 
 DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEINFOA* psfi, UINT cbFileInfo,
                                 UINT uFlags);
 UINT WINAPI ExtractIconExA(LPCSTR lpszFile, int nIconIndex, HICON* phiconLarge, HICON* phiconSmall, UINT nIcons);
-
 }

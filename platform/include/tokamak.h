@@ -251,9 +251,7 @@ struct neSimulatorSizeInfo
 class neAllocatorAbstract
 {
   public:
-    virtual ~neAllocatorAbstract()
-    {
-    }
+    virtual ~neAllocatorAbstract() {}
     virtual neByte* Alloc(s32 size, s32 alignment = 0) = 0;
     virtual void Free(neByte* memory) = 0;
 };

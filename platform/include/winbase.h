@@ -4,7 +4,8 @@
 #include "windef.h"
 #include "winerror.h"
 
-extern "C" {
+extern "C"
+{
 
 // --- last error (per thread)
 DWORD WINAPI GetLastError(void);
@@ -20,11 +21,11 @@ LPSTR WINAPI GetCommandLineA(void);
 // --- handles and waits
 #define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
 
-#define WAIT_OBJECT_0 0x00000000u
+#define WAIT_OBJECT_0  0x00000000u
 #define WAIT_ABANDONED 0x00000080u
-#define WAIT_TIMEOUT 0x00000102u
-#define WAIT_FAILED 0xFFFFFFFFu
-#define STILL_ACTIVE 259u
+#define WAIT_TIMEOUT   0x00000102u
+#define WAIT_FAILED    0xFFFFFFFFu
+#define STILL_ACTIVE   259u
 
 BOOL WINAPI CloseHandle(HANDLE hObject);
 DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds);
@@ -78,5 +79,4 @@ BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
 
 // --- arithmetic
 int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
-
 }

@@ -3,7 +3,8 @@
 
 #include "windef.h"
 
-extern "C" {
+extern "C"
+{
 
 // --- device capabilities
 // clang-format off
@@ -143,5 +144,4 @@ COLORREF WINAPI SetTextColor(HDC hdc, COLORREF color);
 COLORREF WINAPI SetBkColor(HDC hdc, COLORREF color);
 int WINAPI SetBkMode(HDC hdc, int mode);
 HFONT WINAPI CreateFontIndirectA(const LOGFONTA* lplf);
-
 }

@@ -4,10 +4,10 @@
 #include "windef.h"
 
 // The predefined keys are sign-extended 32-bit constants, as on 64-bit Windows.
-#define HKEY_CLASSES_ROOT ((HKEY)(ULONG_PTR)((LONG)0x80000000))
-#define HKEY_CURRENT_USER ((HKEY)(ULONG_PTR)((LONG)0x80000001))
+#define HKEY_CLASSES_ROOT  ((HKEY)(ULONG_PTR)((LONG)0x80000000))
+#define HKEY_CURRENT_USER  ((HKEY)(ULONG_PTR)((LONG)0x80000001))
 #define HKEY_LOCAL_MACHINE ((HKEY)(ULONG_PTR)((LONG)0x80000002))
-#define HKEY_USERS ((HKEY)(ULONG_PTR)((LONG)0x80000003))
+#define HKEY_USERS         ((HKEY)(ULONG_PTR)((LONG)0x80000003))
 
 typedef DWORD ACCESS_MASK;
 typedef ACCESS_MASK REGSAM;
@@ -26,11 +26,11 @@ typedef ACCESS_MASK REGSAM;
 #define REG_MULTI_SZ            7
 // clang-format on
 
-extern "C" {
+extern "C"
+{
 
 LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
 LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
                              LPDWORD lpcbData);
 LONG WINAPI RegCloseKey(HKEY hKey);
-
 }

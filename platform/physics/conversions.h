@@ -3,9 +3,9 @@
 
 #include "physics/backend.h"
 
-#include <tokamak.h>
-
 #include <cmath>
+
+#include <tokamak.h>
 
 namespace platform::physics
 {

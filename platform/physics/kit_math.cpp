@@ -1,7 +1,7 @@
 // The kit's free functions: the box inertia tensor and the default allocator over the C heap.
-#include <tokamak.h>
-
 #include <cstdlib>
+
+#include <tokamak.h>
 
 neM3 neBoxInertiaTensor(f32 width, f32 height, f32 depth, f32 mass)
 {

@@ -4,9 +4,10 @@
 
 #include "physics/backend.h"
 
+#include <memory>
+
 #include <tokamak.h>
 
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -25,8 +26,8 @@ struct GeometryRecord final : neGeometry
 // What both body kinds share. Geometries are owned here and live exactly as long as the body record.
 struct BodyRecord
 {
-    SimulatorRecord* simulator = nullptr;        // fixed
-    backend::Body* body = nullptr;               // null once the body was freed
+    SimulatorRecord* simulator = nullptr; // fixed
+    backend::Body* body = nullptr;        // null once the body was freed
     std::vector<std::unique_ptr<GeometryRecord>> geometries;
 };
 

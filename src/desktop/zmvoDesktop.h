@@ -6,11 +6,12 @@
 #include "desktop/DesktopItem.h"
 #include "desktop/WallPaperInfo.h"
 #include "shell/zmvoHolder.h"
-
 #include <d3d9.h>
 #include <d3dx9.h>
 #include <tokamak.h>
+
 #include <vector>
+
 #include <windows.h>
 
 class zmvoDesktop

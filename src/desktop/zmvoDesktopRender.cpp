@@ -2,16 +2,15 @@
 // play and every title as one textured quad at the pose of its body, all icons from one atlas, all titles from
 // another.
 #include "desktop/zmvoDesktop.h"
-
-#include <cstring>
-
 #include "desktop/zmvoPhysicsIconWrapper.h"
 #include "shell/zmvoScreenMetrics.h"
+
+#include <cstring>
 
 namespace
 {
 const DWORD kFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1; // 0x152
-const UINT kStride = sizeof(zmvoDesktop::FloorVertex);                          // 36 bytes
+const UINT kStride = sizeof(zmvoDesktop::FloorVertex);                        // 36 bytes
 const float kPi = 3.14159265358979f;
 
 // Both atlas passes begin alike: texels of alpha 0 (the colour key) are not drawn, the texture is modulated by the
@@ -217,7 +216,7 @@ void zmvoDesktop::GetBodyWorldMatrix(D3DXMATRIX* pOut, neRigidBody* pBody)
     D3DXMATRIX translation;
     D3DXMatrixTranslation(&translation, p[0] * 10.0f, p[1] * 10.0f, p[2] * 10.0f);
     const neM3 r = pBody->GetRotationM3();
-    D3DXMATRIX rotation(r[0][0], r[0][1], r[0][2], 0.0f, r[1][0], r[1][1], r[1][2], 0.0f, r[2][0], r[2][1],
-                        r[2][2], 0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
+    D3DXMATRIX rotation(r[0][0], r[0][1], r[0][2], 0.0f, r[1][0], r[1][1], r[1][2], 0.0f, r[2][0], r[2][1], r[2][2],
+                        0.0f, 0.0f, 0.0f, 0.0f, 1.0f);
     D3DXMatrixMultiply(pOut, &rotation, &translation);
 }

@@ -1,9 +1,9 @@
 #include "desktop/zmvoPhysicsIconWrapper.h"
 
-#include <cstring>
-
 #include "desktop/zmvoDesktop.h"
 #include "shell/zmvoLog.h"
+
+#include <cstring>
 
 zmvoHolder<zmvoPhysicsIconWrapper> swPhysicsIconWrapper(new zmvoPhysicsIconWrapper);
 

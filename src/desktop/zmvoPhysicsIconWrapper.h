@@ -2,15 +2,15 @@
 // the world, and the titles. The physics set-up fills it; the desktop drawing and the characters read and change it.
 #pragma once
 
+#include "shell/zmvoHolder.h"
+#include "steering/Vec3.h"
 #include <d3d9.h>
 #include <d3dx9.h>
 #include <tokamak.h>
-#include <windows.h>
 
 #include <vector>
 
-#include "shell/zmvoHolder.h"
-#include "steering/Vec3.h"
+#include <windows.h>
 
 // One record of a list, moved between lists as a whole copy: the claim, the size and the body go with it.
 struct IconBody
@@ -73,9 +73,9 @@ class zmvoPhysicsIconWrapper
 
   private:
     IDirect3DDevice9* m_pDevice;
-    ID3DXMesh* m_pBoxMesh;        // 1 x 1 x 1 about the origin
-    neSimulator* m_pSimulator;    // owned
-    IconBody m_ibRecord;          // scratch record filled before each append
+    ID3DXMesh* m_pBoxMesh;     // 1 x 1 x 1 about the origin
+    neSimulator* m_pSimulator; // owned
+    IconBody m_ibRecord;       // scratch record filled before each append
     std::vector<IconBody> m_vFallenIcons;
     std::vector<IconBody> m_vIcons;
     std::vector<IconBody> m_vTitles;

@@ -1,13 +1,12 @@
 // zmvoEngine, the physics half: the desktop's icons and titles as rigid bodies dropping onto a fixed ground under
 // the screen rectangle, and their debug view. Physics units are world units (screen pixels) times 0.1.
+#include "desktop/zmvoDesktop.h"
+#include "desktop/zmvoPhysicsIconWrapper.h"
 #include "engine/zmvoEngine.h"
+#include "shell/zmvoScreenMetrics.h"
 
 #include <algorithm>
 #include <cstring>
-
-#include "desktop/zmvoDesktop.h"
-#include "desktop/zmvoPhysicsIconWrapper.h"
-#include "shell/zmvoScreenMetrics.h"
 
 namespace
 {
@@ -102,8 +101,8 @@ void zmvoEngine::CreateGroundAndWalls()
     // The ground lies exactly under the screen rectangle, its top face at 0; the other four close no edge, so
     // whatever is pushed over one falls off the world.
     const float boxes[5][6] = {
-        {0.0f, -5.0f, 0.0f, w, 10.0f, h},  {-15.0f, -h, 0.0f, w, h, 10.0f}, {15.0f, h, 0.0f, w, h, 10.0f},
-        {-w, 0.0f, -15.0f, 0.0f, h, h},    {w, 0.0f, 15.0f, 0.0f, h, h},
+        {0.0f, -5.0f, 0.0f, w, 10.0f, h}, {-15.0f, -h, 0.0f, w, h, 10.0f}, {15.0f, h, 0.0f, w, h, 10.0f},
+        {-w, 0.0f, -15.0f, 0.0f, h, h},   {w, 0.0f, 15.0f, 0.0f, h, h},
     };
     for (int i = 0; i < 5; i++)
     {

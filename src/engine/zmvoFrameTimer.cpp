@@ -6,9 +6,7 @@ const DWORD kLongestFrame = 100;  // milliseconds a single frame may advance the
 const DWORD kLongestSleep = 1000; // milliseconds
 } // namespace
 
-zmvoFrameTimer::zmvoFrameTimer() : m_bStarted(false), m_dwPreviousTime(0), m_dwAccumulator(0), m_dwFrameTimeOnShow(0)
-{
-}
+zmvoFrameTimer::zmvoFrameTimer() : m_bStarted(false), m_dwPreviousTime(0), m_dwAccumulator(0), m_dwFrameTimeOnShow(0) {}
 
 DWORD zmvoFrameTimer::Tick(DWORD dwNow)
 {

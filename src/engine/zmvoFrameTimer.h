@@ -28,8 +28,8 @@ class zmvoFrameTimer
     static DWORD BoundedSleep(int iSleep);
 
   private:
-    bool m_bStarted;            // false until the first reading
-    DWORD m_dwPreviousTime;     // the previous frame's reading
-    DWORD m_dwAccumulator;      // milliseconds summed since the frame time on show last changed
-    DWORD m_dwFrameTimeOnShow;  // 0 until more than a second has been summed
+    bool m_bStarted;           // false until the first reading
+    DWORD m_dwPreviousTime;    // the previous frame's reading
+    DWORD m_dwAccumulator;     // milliseconds summed since the frame time on show last changed
+    DWORD m_dwFrameTimeOnShow; // 0 until more than a second has been summed
 };

@@ -12,9 +12,7 @@ const unsigned long kExtractBufferSize = 2000000;
 class Ms3dReader
 {
   public:
-    Ms3dReader(const unsigned char* pData, unsigned long uLength) : m_pData(pData), m_uLength(uLength), m_uPos(0)
-    {
-    }
+    Ms3dReader(const unsigned char* pData, unsigned long uLength) : m_pData(pData), m_uLength(uLength), m_uPos(0) {}
     bool Read(void* pOut, unsigned long uSize)
     {
         if (m_uLength - m_uPos < uSize)
@@ -61,9 +59,7 @@ zmvoMS3DModel::zmvoMS3DModel() : m_fAnimationFPS(24.0f), m_iTotalFrames(0), m_iR
     m_szPackFile[0] = '\0';
 }
 
-zmvoMS3DModel::~zmvoMS3DModel()
-{
-}
+zmvoMS3DModel::~zmvoMS3DModel() {}
 
 bool zmvoMS3DModel::LoadFromResource(const char* pszName, int iResourceId)
 {
@@ -169,8 +165,7 @@ bool zmvoMS3DModel::ParseMS3D(const void* pData, unsigned long uLength)
         // Names are used as strings: keep them terminated whatever the file holds.
         joint.name[31] = '\0';
         joint.parentName[31] = '\0';
-        if (!in.Fits(static_cast<unsigned long>(joint.numKeyFramesRot) + joint.numKeyFramesTrans,
-                     sizeof(Ms3dKeyframe)))
+        if (!in.Fits(static_cast<unsigned long>(joint.numKeyFramesRot) + joint.numKeyFramesTrans, sizeof(Ms3dKeyframe)))
             return false;
         joint.keyFramesRot.resize(joint.numKeyFramesRot);
         joint.keyFramesTrans.resize(joint.numKeyFramesTrans);

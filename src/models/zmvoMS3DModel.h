@@ -2,9 +2,9 @@
 // resource archive it came from (its textures and the credits picture are fetched from the same archive).
 #pragma once
 
-#include <windows.h>
-
 #include <vector>
+
+#include <windows.h>
 
 // The records copied whole from the file are packed to its layout.
 #pragma pack(push, 1)

@@ -20,8 +20,8 @@ class zmvoResourcePack
     // after a success. Loads m_szPackFile first when no archive is held.
     bool Extract(const char* pszName, void* pDest, unsigned long* pDestLen);
 
-    DWORD m_uRemaining;         // the part of the total not yet walked
+    DWORD m_uRemaining;          // the part of the total not yet walked
     char m_szPackFile[MAX_PATH]; // archive file on disk; filled by the caller
-    unsigned char* m_pPackData; // the archive bytes, or NULL
-    unsigned long m_uPackSize;  // their length
+    unsigned char* m_pPackData;  // the archive bytes, or NULL
+    unsigned long m_uPackSize;   // their length
 };

@@ -1,10 +1,9 @@
 // The program's entry after static initialisation: screen metrics, the command line, then the settings dialog
 // or the engine thread.
-#include <windows.h>
-
 #include "engine/zmvoEngine.h"
 #include "shell/zmvoScreenMetrics.h"
 #include "shell/zmvoSettings.h"
+#include <windows.h>
 
 float m_fScreenWidth = 0.0f;
 float m_fScreenHeight = 0.0f;

@@ -5,9 +5,7 @@
 template <class T> class zmvoHolder
 {
   public:
-    explicit zmvoHolder(T* pObject) : m_bOwns(pObject != nullptr), m_pObject(pObject)
-    {
-    }
+    explicit zmvoHolder(T* pObject) : m_bOwns(pObject != nullptr), m_pObject(pObject) {}
 
     ~zmvoHolder()
     {

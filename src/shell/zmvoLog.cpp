@@ -48,8 +48,8 @@ int zmvoLog::FormatTimestamp(char* szBuffer)
 {
     SYSTEMTIME st;
     GetLocalTime(&st);
-    return wsprintfA(szBuffer, "%u/%02u/%02u %02u:%02u:%02u.%03u", st.wYear, st.wMonth, st.wDay, st.wHour,
-                     st.wMinute, st.wSecond, st.wMilliseconds);
+    return wsprintfA(szBuffer, "%u/%02u/%02u %02u:%02u:%02u.%03u", st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute,
+                     st.wSecond, st.wMilliseconds);
 }
 
 void zmvoLog::WriteV(const char* szFormat, va_list args)

@@ -2,11 +2,11 @@
 // appended and closed under one critical section, so lines of different threads never mix.
 #pragma once
 
-#include <windows.h>
+#include "shell/zmvoRelaxed.h"
 
 #include <cstdarg>
 
-#include "shell/zmvoRelaxed.h"
+#include <windows.h>
 
 #if defined(__GNUC__)
 #define ZMVO_PRINTF_FORMAT(format_index, first_argument) __attribute__((format(printf, format_index, first_argument)))
@@ -50,8 +50,8 @@ class zmvoLog
     }
 
   private:
-    zmvoRelaxed<bool> m_bEnabled;        // set by the engine thread, read by every tracing thread
-    char m_szFileName[MAX_PATH + 16];    // a full module path and the file name
+    zmvoRelaxed<bool> m_bEnabled;     // set by the engine thread, read by every tracing thread
+    char m_szFileName[MAX_PATH + 16]; // a full module path and the file name
     CRITICAL_SECTION m_cs;
 };
 

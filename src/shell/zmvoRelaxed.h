@@ -8,9 +8,7 @@
 template <class T> class zmvoRelaxed
 {
   public:
-    zmvoRelaxed(T value = T()) : m_value(value)
-    {
-    }
+    zmvoRelaxed(T value = T()) : m_value(value) {}
     zmvoRelaxed(const zmvoRelaxed&) = delete;
 
     operator T() const

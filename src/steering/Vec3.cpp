@@ -1,8 +1,8 @@
 #include "steering/Vec3.h"
 
-#include <windows.h>
-
 #include <cmath>
+
+#include <windows.h>
 
 const Vec3 Vec3Zero(0.0f, 0.0f, 0.0f);
 
@@ -44,7 +44,7 @@ float RandomSigned()
     const int r = rand();
     return 2.0f * static_cast<float>(r) / 32767.0f - 1.0f;
 }
-}
+} // namespace
 
 float RandomDrift(float value, float maxStep, float low, float high)
 {

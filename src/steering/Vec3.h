@@ -6,7 +6,7 @@
 // x runs across the desktop, y is the height above it, z runs along it.
 class Vec3
 {
-public:
+  public:
     float x;
     float y;
     float z;
@@ -16,10 +16,19 @@ public:
     constexpr Vec3(const Vec3&) = default;
     Vec3& operator=(const Vec3&) = default;
 
-    Vec3 operator+(const Vec3& b) const { return Vec3(x + b.x, y + b.y, z + b.z); }
-    Vec3 operator-(const Vec3& b) const { return Vec3(x - b.x, y - b.y, z - b.z); }
+    Vec3 operator+(const Vec3& b) const
+    {
+        return Vec3(x + b.x, y + b.y, z + b.z);
+    }
+    Vec3 operator-(const Vec3& b) const
+    {
+        return Vec3(x - b.x, y - b.y, z - b.z);
+    }
     // Vector times scalar only; there is deliberately no scalar-first form.
-    Vec3 operator*(float s) const { return Vec3(x * s, y * s, z * s); }
+    Vec3 operator*(float s) const
+    {
+        return Vec3(x * s, y * s, z * s);
+    }
     Vec3& operator+=(const Vec3& b)
     {
         x += b.x;
@@ -28,14 +37,29 @@ public:
         return *this;
     }
 
-    float Dot(const Vec3& b) const { return x * b.x + y * b.y + z * b.z; }
+    float Dot(const Vec3& b) const
+    {
+        return x * b.x + y * b.y + z * b.z;
+    }
     // Exact comparison: the zero force is recognised by equality with Vec3Zero, so no tolerance may creep in.
-    bool operator==(const Vec3& b) const { return x == b.x && y == b.y && z == b.z; }
-    bool operator!=(const Vec3& b) const { return !(*this == b); }
+    bool operator==(const Vec3& b) const
+    {
+        return x == b.x && y == b.y && z == b.z;
+    }
+    bool operator!=(const Vec3& b) const
+    {
+        return !(*this == b);
+    }
 
-    float LengthSquared() const { return Dot(*this); }
+    float LengthSquared() const
+    {
+        return Dot(*this);
+    }
     // Inline: the avoidance behaviours take one or two lengths per pair of vehicles.
-    float Length() const { return std::sqrt(LengthSquared()); }
+    float Length() const
+    {
+        return std::sqrt(LengthSquared());
+    }
     // The unit vector along this one; a zero vector stays zero instead of turning into NaN.
     Vec3 Normalised() const;
     Vec3 Cross(const Vec3& b) const
@@ -45,8 +69,14 @@ public:
     // Shortened to maxLength when longer; otherwise unchanged (a vector of exactly that length included).
     Vec3 TruncateLength(float maxLength) const;
     // unitBasis must be of unit length; it is not normalised here.
-    Vec3 ParallelComponent(const Vec3& unitBasis) const { return unitBasis * Dot(unitBasis); }
-    Vec3 PerpendicularComponent(const Vec3& unitBasis) const { return *this - ParallelComponent(unitBasis); }
+    Vec3 ParallelComponent(const Vec3& unitBasis) const
+    {
+        return unitBasis * Dot(unitBasis);
+    }
+    Vec3 PerpendicularComponent(const Vec3& unitBasis) const
+    {
+        return *this - ParallelComponent(unitBasis);
+    }
 };
 
 // The zero force: behaviours that find nothing to steer for return it.

@@ -15,7 +15,7 @@
 // overrides a building block changes them too. No virtual destructor: frames are never deleted through this type.
 class zmvoLocalFrame
 {
-public:
+  public:
     zmvoLocalFrame();
 
     virtual Vec3 GetSide() const;
@@ -47,7 +47,7 @@ public:
     // The same quarter turn about this frame's own up axis; forward comes out as -side.
     virtual Vec3 WorldForwardToSide(const Vec3& v) const;
 
-protected:
+  protected:
     Vec3 m_vSide;
     Vec3 m_vUp;
     Vec3 m_vForward;

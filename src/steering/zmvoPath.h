@@ -7,7 +7,7 @@
 // it is protected so that nobody deletes one through this interface by mistake.
 class zmvoPath
 {
-public:
+  public:
     // The point of the path nearest to point; tangent receives the unit direction of the path there, outside the
     // distance from point to the path minus the path's radius (negative inside its tube).
     virtual Vec3 NearestPointOnPath(const Vec3& point, Vec3& tangent, float& outside) = 0;
@@ -16,6 +16,6 @@ public:
     // The distance along the path, from its first point, of the point of the path nearest to point.
     virtual float DistanceAlongPath(const Vec3& point) = 0;
 
-protected:
+  protected:
     ~zmvoPath() = default;
 };

@@ -5,6 +5,6 @@
 
 class zmvoTrailVehicle : public zmvoVehicleInterface
 {
-public:
+  public:
     virtual ~zmvoTrailVehicle();
 };

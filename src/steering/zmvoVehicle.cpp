@@ -87,21 +87,13 @@ float zmvoVehicle::SetMaxSpeed(float maxSpeed)
     return m_fMaxSpeed = maxSpeed;
 }
 
-void zmvoVehicle::OnSpareHook(std::uint32_t)
-{
-}
+void zmvoVehicle::OnSpareHook(std::uint32_t) {}
 
-void zmvoVehicle::OnPathFollow(const Vec3&, const Vec3&, const Vec3&, float)
-{
-}
+void zmvoVehicle::OnPathFollow(const Vec3&, const Vec3&, const Vec3&, float) {}
 
-void zmvoVehicle::OnOverlap(const zmvoVehicle&, float)
-{
-}
+void zmvoVehicle::OnOverlap(const zmvoVehicle&, float) {}
 
-void zmvoVehicle::OnCollisionThreat(const zmvoVehicle&, float, const Vec3&, const Vec3&)
-{
-}
+void zmvoVehicle::OnCollisionThreat(const zmvoVehicle&, float, const Vec3&, const Vec3&) {}
 
 void zmvoVehicle::AlignToVelocity(const Vec3& newVelocity, float)
 {
@@ -223,7 +215,7 @@ float SteerAwayFrom(const Vec3& offset, const Vec3& side)
 {
     return offset.Dot(side) > 0.0f ? -1.0f : 1.0f;
 }
-}
+} // namespace
 
 Vec3 zmvoVehicle::AvoidNeighboursForce(float minTimeToCollision, const std::vector<zmvoVehicle*>& group)
 {

@@ -11,7 +11,7 @@ class zmvoPath;
 
 class zmvoVehicle : public zmvoTrailVehicle
 {
-public:
+  public:
     zmvoVehicle();
     ~zmvoVehicle() override;
 
@@ -69,20 +69,20 @@ public:
     // path's tube and moving the right way.
     Vec3 FollowPathForce(float predictionTime, zmvoPath& path);
 
-private:
+  private:
     // TimeToClosestApproach with this vehicle's position and velocity read once by the caller, for the loop over
     // a whole group; the arithmetic is the same.
     static float TimeToClosestApproach(const Vec3& ownPosition, const Vec3& ownVelocity, const zmvoVehicle& other);
 
-public:
-    float m_fWanderSide;               // wander scalar along side, in [-1, 1]
-    float m_fWanderUp;                 // wander scalar along up, in [-1, 1]
-    Vec3 m_vOtherPositionAtApproach;   // other vehicle's position kept by the last ClosestApproachDistance
-    Vec3 m_vOwnPositionAtApproach;     // this vehicle's position kept by the same call
-    float m_fMass;                     // the force is divided by it; expected > 0
-    float m_fRadius;                   // body radius for the avoidance behaviours
-    float m_fSpeed;                    // length of the velocity, >= 0
-    float m_fMaxForce;                 // longest steering force that takes effect
-    float m_fMaxSpeed;                 // highest speed; expected > 0
-    Vec3 m_vSmoothedAcceleration;      // the acceleration that actually moves the vehicle, blended per step
+  public:
+    float m_fWanderSide;             // wander scalar along side, in [-1, 1]
+    float m_fWanderUp;               // wander scalar along up, in [-1, 1]
+    Vec3 m_vOtherPositionAtApproach; // other vehicle's position kept by the last ClosestApproachDistance
+    Vec3 m_vOwnPositionAtApproach;   // this vehicle's position kept by the same call
+    float m_fMass;                   // the force is divided by it; expected > 0
+    float m_fRadius;                 // body radius for the avoidance behaviours
+    float m_fSpeed;                  // length of the velocity, >= 0
+    float m_fMaxForce;               // longest steering force that takes effect
+    float m_fMaxSpeed;               // highest speed; expected > 0
+    Vec3 m_vSmoothedAcceleration;    // the acceleration that actually moves the vehicle, blended per step
 };

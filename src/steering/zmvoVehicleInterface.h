@@ -7,7 +7,7 @@
 // zmvoTrailVehicle, the first layer through which vehicles are deleted.
 class zmvoVehicleInterface : public zmvoLocalFrame
 {
-public:
+  public:
     virtual float GetMass() const = 0;
     virtual float SetMass(float mass) = 0;
     virtual float GetRadius() const = 0;

@@ -6,9 +6,7 @@
 // Without memory for it the holder stays empty and owns nothing, rather than static initialisation throwing.
 zmvoHolder<zmvoVehicleList> swVehicleList(new (std::nothrow) zmvoVehicleList);
 
-zmvoVehicleList::zmvoVehicleList() : m_pSelectedVehicle(nullptr), m_sSelectedIndex(0)
-{
-}
+zmvoVehicleList::zmvoVehicleList() : m_pSelectedVehicle(nullptr), m_sSelectedIndex(0) {}
 
 zmvoVehicleList::~zmvoVehicleList() = default;
 

@@ -12,7 +12,7 @@ class zmvoVehicle;
 // camera picks the character it follows through SelectNext. The vehicles belong to their creators.
 class zmvoVehicleList
 {
-public:
+  public:
     zmvoVehicleList();
     virtual ~zmvoVehicleList();
 
@@ -22,9 +22,9 @@ public:
     // second vehicle. An empty list sets the index to 0 and leaves the selected vehicle as it was.
     void SelectNext();
 
-    std::vector<zmvoVehicle*> m_vVehicles;   // registration order; not owned
-    zmvoVehicle* m_pSelectedVehicle;         // chosen by the last SelectNext that found one; not owned
-    std::int16_t m_sSelectedIndex;           // index of the selected vehicle
+    std::vector<zmvoVehicle*> m_vVehicles; // registration order; not owned
+    zmvoVehicle* m_pSelectedVehicle;       // chosen by the last SelectNext that found one; not owned
+    std::int16_t m_sSelectedIndex;         // index of the selected vehicle
 };
 
 // The one list, created at static initialisation and deleted once at process exit.

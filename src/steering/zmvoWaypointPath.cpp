@@ -5,8 +5,8 @@
 
 zmvoWaypointPath::zmvoWaypointPath(int pointCount, const Vec3* points, float radius, bool closed)
     : m_iPointCount(0), m_fRadius(0.0f), m_bClosed(false), m_fSegmentLength(0.0f), m_fSegmentProjection(0.0f),
-      m_vLocalOffset(0.0f, 0.0f, 0.0f), m_vSegmentNearestPoint(0.0f, 0.0f, 0.0f),
-      m_vSegmentDirection(0.0f, 0.0f, 0.0f), m_fTotalLength(0.0f)
+      m_vLocalOffset(0.0f, 0.0f, 0.0f), m_vSegmentNearestPoint(0.0f, 0.0f, 0.0f), m_vSegmentDirection(0.0f, 0.0f, 0.0f),
+      m_fTotalLength(0.0f)
 {
     Initialise(pointCount, points, radius, closed);
 }

@@ -1,12 +1,13 @@
 // The GDI half of the atlases: the colour key at each display depth, the layout, icons composed on the key and
 // titles drawn and shortened to fit their cell, read back as real pixels.
-#include "support/fixture_desktop.h"
 #include "desktop/zmvoDesktop.h"
 #include "shell/zmvoScreenMetrics.h"
+#include "support/fixture_desktop.h"
 #include "win32/shell/icon_table.h"
 
 #include <cstring>
 #include <memory>
+
 #include <windows.h>
 
 namespace

@@ -1,10 +1,11 @@
 // Desktop capture and icon sources over fixture desktops, through the real layer (registry, folders, list view,
 // icon theme).
-#include "support/fixture_desktop.h"
 #include "desktop/zmvoDesktop.h"
+#include "support/fixture_desktop.h"
 #include "support/standard_screen.h"
 
 #include <cstdlib>
+
 #include <windows.h>
 
 namespace

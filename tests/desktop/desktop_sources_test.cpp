@@ -1,7 +1,7 @@
 // The background colour and the wallpaper settings the desktop's constructor reads, as one table of registry
 // fixtures.
-#include "support/fixture_desktop.h"
 #include "desktop/zmvoDesktop.h"
+#include "support/fixture_desktop.h"
 
 #include <cstring>
 #include <fstream>

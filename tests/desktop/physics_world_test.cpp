@@ -1,7 +1,5 @@
 // The desktop's physics world on the real kit: the simulator's size, the items' identifiers and bodies, the fixed
 // ground and boxes, and the icon wrapper's lists as icons fall off the world and come back.
-#include <gtest/gtest.h>
-
 #include "desktop/DesktopItem.h"
 #include "desktop/zmvoPhysicsIconWrapper.h"
 #include "engine/zmvoEngine.h"
@@ -11,6 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -160,8 +160,8 @@ TEST_F(PhysicsWorld, IconsRestOnTheGroundOnlyInsideTheScreenRectangle)
     struct Case
     {
         const char* where;
-        float x, z;     // world units
-        float rest_y;   // physics units; below -200: gone
+        float x, z;   // world units
+        float rest_y; // physics units; below -200: gone
     };
     const Case cases[] = {
         {"screen centre", 0, 0, 0.5f},

@@ -2,19 +2,17 @@
 // their places; icons that lie beyond the screen fall off the world; the physics view adds wire boxes.
 #include "support/fixture_desktop.h"
 #include "support/program_harness.h"
-
 #include "win32/shell/icon_table.h"
 #include "win32/shell/shell_windows.h"
-
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
 
 namespace
 {

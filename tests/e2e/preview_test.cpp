@@ -1,12 +1,11 @@
 // The preview road: the program inside a host window of ours, drawing at its size and ending with it.
 #include "support/program_harness.h"
 
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <string>
+
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -25,8 +24,8 @@ constexpr int kIgnoreFrames = 30;
 // A mapped window of the given place, size and background, as a host would give the preview.
 Window host_window(Display* display, int x, int y, unsigned width, unsigned height, unsigned long background)
 {
-    const Window parent = XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, width, height, 0, 0,
-                                              background);
+    const Window parent =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), x, y, width, height, 0, 0, background);
     XMapWindow(display, parent);
     XSync(display, False);
     return parent;

@@ -3,9 +3,10 @@
 #include "support/program_harness.h"
 
 #include <chrono>
-#include <gtest/gtest.h>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 namespace
 {

@@ -1,17 +1,16 @@
 // The whole program full screen under an X server: ending on input, single instance, log, frame-time text, caps.
 #include "support/program_harness.h"
 
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-
 #include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
 
 namespace
 {
@@ -127,18 +126,19 @@ TEST(ScreenSaverTest, DebugLogHasTheEngineLinesInOrder)
     }
     const std::string log = harness.log();
     EXPECT_EQ(log.find("DoInit() -> Calling Direct3DCreate9()..."), log.find('\t') + 1) << "the first line";
-    EXPECT_TRUE(has_lines_in_order(log, {
-        "DoInit() -> Calling Direct3DCreate9()...",
-        "DoInit() <- Direct3DCreate9() done.",
-        "DoInit() -> Calling CreateDevice()...",
-        "DoInit() <- CreateDevice() done.",
-        "swSettings->GetParentWindowHandle() = 0, bDemoOn = 0",
-        "DoInit() <- Initialization done.",
-        "zmvoEngine::mainProc() -> Starting message pump, waiting for signal to quit.",
-        "zmvoEngine::mainProc() <- Finishing message pump : WM_QUIT received.",
-        "DoShutdown() -> Shutting down...",
-        "DoShutdown() <- done.",
-    }));
+    EXPECT_TRUE(
+        has_lines_in_order(log, {
+                                    "DoInit() -> Calling Direct3DCreate9()...",
+                                    "DoInit() <- Direct3DCreate9() done.",
+                                    "DoInit() -> Calling CreateDevice()...",
+                                    "DoInit() <- CreateDevice() done.",
+                                    "swSettings->GetParentWindowHandle() = 0, bDemoOn = 0",
+                                    "DoInit() <- Initialization done.",
+                                    "zmvoEngine::mainProc() -> Starting message pump, waiting for signal to quit.",
+                                    "zmvoEngine::mainProc() <- Finishing message pump : WM_QUIT received.",
+                                    "DoShutdown() -> Shutting down...",
+                                    "DoShutdown() <- done.",
+                                }));
 }
 
 TEST(ScreenSaverTest, ANegativeOrHugeSleepDoesNotStallTheEngine)
@@ -236,8 +236,8 @@ TEST(ScreenSaverTest, CapsDecideTheVertexProcessingOrEndTheStart)
         const char* error_line; // expected in the log, or null
     };
     const Case cases[] = {
-        {"vp=0,vs=0,ps=0", true, nullptr},                 // software processing, no shader test
-        {"ps=0xFFFF0100", false, nullptr},                 // pixel shader 1.0
+        {"vp=0,vs=0,ps=0", true, nullptr}, // software processing, no shader test
+        {"ps=0xFFFF0100", false, nullptr}, // pixel shader 1.0
         {"ps=0xFFFF0101,vs=0xFFFE0101", false, "ERROR - DoInit - D3DCaps.VertexShaderVersion < D3DVS_VERSION(2,0)!"},
     };
     for (const Case& c : cases)
@@ -261,8 +261,7 @@ TEST(ScreenSaverTest, CapsDecideTheVertexProcessingOrEndTheStart)
         {
             EXPECT_NE(log.find(c.error_line), std::string::npos) << c.caps << log;
         }
-        EXPECT_TRUE(has_lines_in_order(log, {"DoShutdown() -> Shutting down...", "DoShutdown() <- done."}))
-            << c.caps;
+        EXPECT_TRUE(has_lines_in_order(log, {"DoShutdown() -> Shutting down...", "DoShutdown() <- done."})) << c.caps;
     }
 }
 

@@ -2,13 +2,14 @@
 #include "support/environment.h"
 #include "support/program_harness.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
+
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 namespace
 {

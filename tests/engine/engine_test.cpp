@@ -1,9 +1,10 @@
 // The engine object as static initialisation leaves it, and the single-instance guard of its thread.
 #include "engine/zmvoEngine.h"
-#include "support/temp_folder.h"
 #include "shell/zmvoLog.h"
+#include "support/temp_folder.h"
 
 #include <algorithm>
+
 #include <gtest/gtest.h>
 
 using zmvo_test::file_exists;

@@ -119,7 +119,8 @@ TEST(FrameTimer, FrameTimeOnShowChangesOnceMoreThanASecondIsSummed)
 
 TEST(FrameTimer, SleepIsBounded)
 {
-    const std::pair<int, DWORD> cases[] = {{12, 12}, {0, 0}, {-5, 0}, {-2147483647 - 1, 0}, {1000, 1000}, {86400000, 1000}};
+    const std::pair<int, DWORD> cases[] = {{12, 12},     {0, 0},          {-5, 0}, {-2147483647 - 1, 0},
+                                           {1000, 1000}, {86400000, 1000}};
     for (const auto& [setting, slept] : cases)
         EXPECT_EQ(zmvoFrameTimer::BoundedSleep(setting), slept) << setting;
 }

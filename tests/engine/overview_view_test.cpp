@@ -2,8 +2,8 @@
 // top towards +z, so that world x and z are screen x and y about the centre.
 #include "engine/zmvoEngine.h"
 #include "shell/zmvoScreenMetrics.h"
-
 #include <d3dx9.h>
+
 #include <gtest/gtest.h>
 
 namespace

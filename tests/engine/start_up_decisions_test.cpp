@@ -1,9 +1,9 @@
 // Start-up decisions taken from the caps and the settings alone.
 #include "engine/zmvoEngine.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
+
+#include <gtest/gtest.h>
 
 namespace
 {

@@ -3,12 +3,13 @@
 #include "models/zmvoMS3DModel.h"
 #include "models/zmvoResourcePack.h"
 
-#include <gtest/gtest.h>
-#include <windows.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
 
 using namespace zmvo_test;
 

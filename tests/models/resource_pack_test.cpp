@@ -2,12 +2,13 @@
 #include "models/manifest.h"
 #include "models/zmvoResourcePack.h"
 
-#include <gtest/gtest.h>
-#include <windows.h>
-
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
 
 using namespace zmvo_test;
 

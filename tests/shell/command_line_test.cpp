@@ -1,10 +1,12 @@
 // The screen-saver command line, from the host's argv or a raw line, to the mode and the parent window.
-#include "shell/zmvoSettings.h"
 #include "win32/kernel/command_line.h"
 
-#include <gtest/gtest.h>
+#include "shell/zmvoSettings.h"
+
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace
 {

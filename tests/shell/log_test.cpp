@@ -1,12 +1,13 @@
 // The log: nothing while disabled, one whole line per trace with its time stamp, long messages cut.
-#include "support/temp_folder.h"
 #include "shell/zmvoLog.h"
+#include "support/temp_folder.h"
 
-#include <gtest/gtest.h>
 #include <regex>
 #include <set>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 using zmvo_test::file_exists;
 using zmvo_test::read_text;

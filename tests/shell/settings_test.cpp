@@ -1,9 +1,10 @@
 // The settings file: defaults, the corrections made when reading, and what is written back after OK.
-#include "support/temp_folder.h"
 #include "shell/zmvoSettings.h"
+#include "support/temp_folder.h"
 
 #include <climits>
 #include <functional>
+
 #include <gtest/gtest.h>
 
 using zmvo_test::file_exists;

@@ -1,20 +1,19 @@
 // Steering behaviours: the exact forces of small scenes, the hooks they call, and what they achieve over many steps.
 #include "steering/zmvoVehicle.h"
 #include "steering/zmvoWaypointPath.h"
-
 #include "steering_expect.h"
-
-#include <windows.h>
 
 #include <cmath>
 #include <vector>
+
+#include <windows.h>
 
 namespace
 {
 // Records the notifications the behaviours send.
 class WatchedVehicle : public zmvoVehicle
 {
-public:
+  public:
     int overlaps = 0;
     const zmvoVehicle* overlapWith = nullptr;
     int threats = 0;
@@ -111,7 +110,7 @@ TEST(Wander, ScalarsDriftInsideTheirBounds)
     float lowest = 0, highest = 0;
     for (int step = 0; step < 20000; ++step)
     {
-        const float elapsed = (step % 3 == 0) ? 1.0f : 0.02f;   // long steps as well, up to 12 per draw
+        const float elapsed = (step % 3 == 0) ? 1.0f : 0.02f; // long steps as well, up to 12 per draw
         const Vec3 w = v.WanderForce(elapsed);
         ASSERT_GE(v.m_fWanderSide, -1.0f);
         ASSERT_LE(v.m_fWanderSide, 1.0f);
@@ -227,8 +226,8 @@ TEST(AvoidNeighbours, CasesOfTheThreatRules)
     };
     // A sits at the origin facing +z, radius 38, side (-1, 0, 0).
     const Case cases[] = {
-        {"head on, threat a little towards -x: dodge to +x", Vec3(-10, 0, 20), Vec3(0, 0, -1), 1, 1, 80,
-         Vec3(1, 0, 0), 1},
+        {"head on, threat a little towards -x: dodge to +x", Vec3(-10, 0, 20), Vec3(0, 0, -1), 1, 1, 80, Vec3(1, 0, 0),
+         1},
         {"head on, threat towards +x: dodge to -x", Vec3(10, 0, 20), Vec3(0, 0, -1), 1, 1, 80, Vec3(-1, 0, 0), 1},
         {"too late to matter", Vec3(0, 0, 10), Vec3(0, 0, -1), 1, 1, 5, Vec3(0, 0, 0), 0},
         {"passes wide", Vec3(200, 0, 10), Vec3(0, 0, -1), 1, 1, 80, Vec3(0, 0, 0), 0},
@@ -456,4 +455,4 @@ TEST(FollowPath, TheCameraGoesRoundItsPath)
     EXPECT_GE(wraps, 3) << "a lap is 3584 units at speed 1 and 0.5 per step";
     EXPECT_LT(worstOutside, 60.0f);
 }
-}
+} // namespace

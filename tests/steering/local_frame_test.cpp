@@ -1,11 +1,10 @@
 // The local frame: identity, conversions, and that re-orthonormalisation keeps the basis orthonormal.
 #include "steering/zmvoLocalFrame.h"
-
 #include "steering_expect.h"
 
-#include <windows.h>
-
 #include <cmath>
+
+#include <windows.h>
 
 namespace
 {
@@ -77,12 +76,10 @@ TEST(LocalFrame, ConversionsOfAMovedIdentityFrame)
          Vec3(10, 0, 6), Vec3(0, 0, 1)},
         {"local to world point", [](const zmvoLocalFrame& fr, const Vec3& v) { return fr.LocalToWorldPoint(v); },
          Vec3(1, 0, 0), Vec3(9, 0, 5)},
-        {"world forward to side",
-         [](const zmvoLocalFrame& fr, const Vec3& v) { return fr.WorldForwardToSide(v); }, Vec3(0, 0, 1),
-         Vec3(1, 0, 0)},
-        {"local forward to side",
-         [](const zmvoLocalFrame& fr, const Vec3& v) { return fr.LocalForwardToSide(v); }, Vec3(1, 2, 3),
-         Vec3(-3, 2, 1)},
+        {"world forward to side", [](const zmvoLocalFrame& fr, const Vec3& v) { return fr.WorldForwardToSide(v); },
+         Vec3(0, 0, 1), Vec3(1, 0, 0)},
+        {"local forward to side", [](const zmvoLocalFrame& fr, const Vec3& v) { return fr.LocalForwardToSide(v); },
+         Vec3(1, 2, 3), Vec3(-3, 2, 1)},
         {"world to local direction ignores position",
          [](const zmvoLocalFrame& fr, const Vec3& v) { return fr.WorldToLocalDirection(v); }, Vec3(2, 3, 4),
          Vec3(-2, 3, 4)},
@@ -195,8 +192,11 @@ TEST(LocalFrame, DirectionRoundTripsThroughLocalCoordinates)
 // Composite operations go through the virtual slots: a frame that stores its position elsewhere still converts.
 class OffsetFrame : public zmvoLocalFrame
 {
-public:
-    Vec3 GetPosition() const override { return Vec3(100, 0, 0); }
+  public:
+    Vec3 GetPosition() const override
+    {
+        return Vec3(100, 0, 0);
+    }
 };
 
 TEST(LocalFrame, CompositesUseTheVirtualBuildingBlocks)
@@ -205,4 +205,4 @@ TEST(LocalFrame, CompositesUseTheVirtualBuildingBlocks)
     EXPECT_VEC3_EQ(f.WorldToLocalPoint(Vec3(100, 0, 1)), Vec3(0, 0, 1));
     EXPECT_VEC3_EQ(f.LocalToWorldPoint(Vec3(0, 0, 0)), Vec3(100, 0, 0));
 }
-}
+} // namespace

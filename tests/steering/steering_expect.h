@@ -3,9 +3,9 @@
 
 #include "steering/Vec3.h"
 
-#include <gtest/gtest.h>
-
 #include <ostream>
+
+#include <gtest/gtest.h>
 
 inline std::ostream& operator<<(std::ostream& out, const Vec3& v)
 {
@@ -34,6 +34,6 @@ inline ::testing::AssertionResult Vec3Near(const char* actualText, const char* e
                                          << expected << " within " << tolerance;
 }
 
-#define EXPECT_VEC3_EQ(actual, expected) EXPECT_PRED_FORMAT2(Vec3FloatEq, actual, expected)
+#define EXPECT_VEC3_EQ(actual, expected)              EXPECT_PRED_FORMAT2(Vec3FloatEq, actual, expected)
 #define EXPECT_VEC3_NEAR(actual, expected, tolerance) EXPECT_PRED_FORMAT3(Vec3Near, actual, expected, tolerance)
 #define ASSERT_VEC3_NEAR(actual, expected, tolerance) ASSERT_PRED_FORMAT3(Vec3Near, actual, expected, tolerance)

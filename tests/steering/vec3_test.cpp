@@ -3,10 +3,10 @@
 
 #include "steering_expect.h"
 
-#include <windows.h>
-
 #include <cmath>
 #include <vector>
+
+#include <windows.h>
 
 namespace
 {
@@ -98,7 +98,7 @@ TEST(Vec3, LerpAndClamp)
     EXPECT_TRUE(LerpVec3(0, a, b) == a);
     EXPECT_VEC3_EQ(LerpVec3(1, a, b), b);
     EXPECT_VEC3_EQ(LerpVec3(0.5f, Vec3(0, 0, 0), Vec3(2, 4, 6)), Vec3(1, 2, 3));
-    EXPECT_VEC3_EQ(LerpVec3(2, Vec3(0, 0, 0), Vec3(1, 1, 1)), Vec3(2, 2, 2));   // t is not clamped
+    EXPECT_VEC3_EQ(LerpVec3(2, Vec3(0, 0, 0), Vec3(1, 1, 1)), Vec3(2, 2, 2)); // t is not clamped
     EXPECT_VEC3_EQ(LerpVec3(-1, Vec3(0, 0, 0), Vec3(1, 1, 1)), Vec3(-1, -1, -1));
 
     struct Case
@@ -107,8 +107,8 @@ TEST(Vec3, LerpAndClamp)
     };
     const Case cases[] = {{5, 0, 1, 1}, {-5, 0, 1, 0}, {0.5f, 0, 1, 0.5f}, {0, 0, 1, 0}, {1, 0, 1, 1}};
     for (const Case& c : cases)
-        EXPECT_EQ(ClampFloat(c.value, c.low, c.high), c.expected) << c.value << " in [" << c.low << ", " << c.high
-                                                                  << "]";
+        EXPECT_EQ(ClampFloat(c.value, c.low, c.high), c.expected)
+            << c.value << " in [" << c.low << ", " << c.high << "]";
 }
 
 // The generator's own sequence from a seed, to compare the helpers' draws against.
@@ -210,8 +210,7 @@ TEST(Vec3, ClampToConeEdgeCases)
         {"inside stays", true, Vec3(0.1f, 0, 1), c45, z, Vec3(0.1f, 0, 1)},
         {"outside turned to 45 degrees, length kept", true, Vec3(0, 3, 0), c45, z, Vec3(0, 3 * c45, 3 * c45)},
         {"same side of the axis", true, Vec3(-2, 0, -2), 0.0f, z, Vec3(-std::sqrt(8.0f), 0, 0)},
-        {"keepInside false, on the surface, unchanged", false, Vec3(0, 0, 5), 0.0f, Vec3(0, 1, 0),
-         Vec3(0, 0, 5)},
+        {"keepInside false, on the surface, unchanged", false, Vec3(0, 0, 5), 0.0f, Vec3(0, 1, 0), Vec3(0, 0, 5)},
         {"keepInside false leaves an outside vector", false, Vec3(0, -1, 0), 0.5f, Vec3(0, 1, 0), Vec3(0, -1, 0)},
         {"keepInside false pushes onto the surface", false, Vec3(0, 1, 1), 0.0f, Vec3(0, 1, 0),
          Vec3(0, 0, std::sqrt(2.0f))},
@@ -250,4 +249,4 @@ TEST(Vec3, ClampToConeWithANonsenseLimitStaysFinite)
     EXPECT_TRUE(std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.z)) << r;
     EXPECT_NEAR(r.x, 0.0f, 1e-6f);
 }
-}
+} // namespace

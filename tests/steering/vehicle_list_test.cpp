@@ -1,12 +1,11 @@
 // The vehicle list: registration, the selection cycle and its 16-bit index, and the program-wide holder.
-#include "steering/zmvoVehicleList.h"
-
 #include "steering/zmvoVehicle.h"
-
-#include <gtest/gtest.h>
+#include "steering/zmvoVehicleList.h"
 
 #include <memory>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -89,11 +88,14 @@ TEST(VehicleList, EmptyListKeepsAnEarlierSelection)
 // Counts its own destruction, to see that the list deletes none of its vehicles.
 class CountedVehicle : public zmvoVehicle
 {
-public:
+  public:
     explicit CountedVehicle(int& deaths) : m_deaths(deaths) {}
-    ~CountedVehicle() override { ++m_deaths; }
+    ~CountedVehicle() override
+    {
+        ++m_deaths;
+    }
 
-private:
+  private:
     int& m_deaths;
 };
 
@@ -107,7 +109,7 @@ TEST(VehicleList, DeletingTheListLeavesTheVehicles)
     list->Add(a.get());
     delete list;
     EXPECT_EQ(deaths, 0);
-    a->SetSpeed(2.0f);   // still alive and usable
+    a->SetSpeed(2.0f); // still alive and usable
     EXPECT_EQ(a->GetSpeed(), 2.0f);
 }
 
@@ -131,4 +133,4 @@ TEST(VehicleList, ProgramWideHolder)
     }
     EXPECT_EQ(deaths, 0);
 }
-}
+} // namespace

@@ -1,11 +1,10 @@
 // The vehicle base: defaults, the integration step with its exact values, and the limits under long integration.
 #include "steering/zmvoVehicle.h"
-
 #include "steering_expect.h"
 
-#include <windows.h>
-
 #include <cmath>
+
+#include <windows.h>
 
 namespace
 {
@@ -123,8 +122,8 @@ TEST(Vehicle, BlendRateFollowsTheStepLength)
         float rate;
     };
     const Case cases[] = {
-        {0.001f, 0.15f}, {0.0166f, 0.15f}, {0.02f, 0.18f}, {0.03f, 0.27f}, {0.0444f, 0.3996f},
-        {0.05f, 0.4f},   {1.0f, 0.4f},     {30.0f, 0.4f},
+        {0.001f, 0.15f},    {0.0166f, 0.15f}, {0.02f, 0.18f}, {0.03f, 0.27f},
+        {0.0444f, 0.3996f}, {0.05f, 0.4f},    {1.0f, 0.4f},   {30.0f, 0.4f},
     };
     for (const Case& c : cases)
     {
@@ -178,7 +177,7 @@ TEST(Vehicle, TurningConeOpensWithSpeed)
     {
         const char* name;
         float speed;
-        float expectedCosine;   // cosine between the turned force and forward
+        float expectedCosine; // cosine between the turned force and forward
     };
     const Case cases[] = {
         {"at rest straight ahead", 0.0f, 1.0f},
@@ -186,7 +185,7 @@ TEST(Vehicle, TurningConeOpensWithSpeed)
         {"80 percent: 12.3 degrees", 0.8f, std::cos(12.3f * 3.14159265f / 180.0f)},
         {"90 percent: 40.8 degrees", 0.9f, std::cos(40.8f * 3.14159265f / 180.0f)},
     };
-    const Vec3 force(-3, 0, 0);   // straight across forward, towards the side axis
+    const Vec3 force(-3, 0, 0); // straight across forward, towards the side axis
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
@@ -268,7 +267,7 @@ TEST(Vehicle, ZeroMaximumSpeedStaysFiniteAndStill)
 // The virtual slots of the integration: a derived vehicle sees every call.
 class RecordingVehicle : public zmvoVehicle
 {
-public:
+  public:
     int limits = 0;
     int aligns = 0;
     Vec3 LimitSteeringAtLowSpeed(const Vec3& force, float elapsed) override
@@ -293,6 +292,6 @@ TEST(Vehicle, IntegrationGoesThroughTheVirtualSlots)
     EXPECT_EQ(v.aligns, 2);
 
     zmvoTrailVehicle* owned = new RecordingVehicle;
-    delete owned;   // deletable through the chain's virtual destructor
+    delete owned; // deletable through the chain's virtual destructor
 }
-}
+} // namespace

@@ -1,6 +1,5 @@
 // The waypoint path: the three queries on the small square and on the camera's rectangle, and degenerate paths.
 #include "steering/zmvoWaypointPath.h"
-
 #include "steering_expect.h"
 
 #include <cmath>
@@ -39,9 +38,9 @@ TEST(WaypointPath, PointAtDistanceOnTheOpenSquare)
         Vec3 expected;
     };
     const Case cases[] = {
-        {3, Vec3(0, 0, -1)},   {2, Vec3(1, 0, -1)},  {-5, Vec3(1, 0, 1)}, {8, Vec3(1, 0, 1)},
-        {100, Vec3(1, 0, 1)}, {0, Vec3(1, 0, 1)},   {0.5f, Vec3(1, 0, 0.5f)}, {7.5f, Vec3(0.5f, 0, 1)},
-        {6, Vec3(-1, 0, 1)},
+        {3, Vec3(0, 0, -1)},      {2, Vec3(1, 0, -1)},      {-5, Vec3(1, 0, 1)},
+        {8, Vec3(1, 0, 1)},       {100, Vec3(1, 0, 1)},     {0, Vec3(1, 0, 1)},
+        {0.5f, Vec3(1, 0, 0.5f)}, {7.5f, Vec3(0.5f, 0, 1)}, {6, Vec3(-1, 0, 1)},
     };
     for (const Case& c : cases)
     {
@@ -123,9 +122,9 @@ TEST(WaypointPath, CameraRectangleQueries)
         Vec3 expected;
     };
     const Case cases[] = {
-        {0, Vec3(512, 384, 384)},        {384, Vec3(512, 384, 0)},        {768, Vec3(512, 384, -384)},
-        {1280, Vec3(0, 384, -384)},      {2176, Vec3(-512, 384, 0)},      {3072, Vec3(0, 384, 384)},
-        {3583, Vec3(511, 384, 384)},     {3584, Vec3(512, 384, 384)},     {5000, Vec3(512, 384, 384)},
+        {0, Vec3(512, 384, 384)},    {384, Vec3(512, 384, 0)},    {768, Vec3(512, 384, -384)},
+        {1280, Vec3(0, 384, -384)},  {2176, Vec3(-512, 384, 0)},  {3072, Vec3(0, 384, 384)},
+        {3583, Vec3(511, 384, 384)}, {3584, Vec3(512, 384, 384)}, {5000, Vec3(512, 384, 384)},
     };
     for (const Case& c : cases)
     {
@@ -256,4 +255,4 @@ TEST(WaypointPath, QueriedThroughThePathInterface)
     EXPECT_FLOAT_EQ(path.DistanceAlongPath(Vec3(0, 0, -1.5f)), 3.0f);
     EXPECT_VEC3_EQ(path.NearestPointOnPath(Vec3(0, 0, -1.5f), tangent, outside), Vec3(0, 0, -1));
 }
-}
+} // namespace

@@ -1,22 +1,22 @@
 #include "support/d3d9_fixture.h"
 
-#include <X11/Xlib.h>
+#include "d3d9/device_bridge.h"
 
 #include <cmath>
 #include <cstdio>
 #include <mutex>
 
-#include "d3d9/device_bridge.h"
+#include <X11/Xlib.h>
 
-namespace zmvo_test {
+namespace zmvo_test
+{
 
 D3D9Window::~D3D9Window()
 {
     close();
 }
 
-::testing::AssertionResult D3D9Window::open(UINT width, UINT height, DWORD behavior, UINT back_width,
-                                            UINT back_height)
+::testing::AssertionResult D3D9Window::open(UINT width, UINT height, DWORD behavior, UINT back_width, UINT back_height)
 {
     static std::once_flag threads;
     std::call_once(threads, [] { XInitThreads(); });

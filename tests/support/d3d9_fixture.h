@@ -2,21 +2,23 @@
 // the device and of D3DX.
 #pragma once
 
-#include <d3d9.h>
-
-#include <gtest/gtest.h>
+#include "support/pixels.h"
 
 #include <cstdint>
+
+#include <d3d9.h>
+
 #include <string>
 #include <vector>
 
-#include "support/pixels.h"
+#include <gtest/gtest.h>
 
-namespace zmvo_test {
+namespace zmvo_test
+{
 
 class D3D9Window
 {
-public:
+  public:
     D3D9Window() = default;
     ~D3D9Window();
     D3D9Window(const D3D9Window&) = delete;
@@ -29,24 +31,51 @@ public:
     // Releases device and Direct3D object (in the engine's order), then the window.
     void close();
 
-    IDirect3D9* d3d() const { return d3d_; }
-    IDirect3DDevice9* device() const { return device_; }
-    HWND hwnd() const { return (HWND)(uintptr_t)window_; }
-    unsigned long x_window() const { return window_; }
+    IDirect3D9* d3d() const
+    {
+        return d3d_;
+    }
+    IDirect3DDevice9* device() const
+    {
+        return device_;
+    }
+    HWND hwnd() const
+    {
+        return (HWND)(uintptr_t)window_;
+    }
+    unsigned long x_window() const
+    {
+        return window_;
+    }
 
     // Reads the back buffer (top row first).
     void read();
-    uint32_t pixel(UINT x, UINT y) const { return pixels_[(size_t)y * width_ + x]; }
-    Rgb rgb(UINT x, UINT y) const { return rgb_of(pixel(x, y)); }
+    uint32_t pixel(UINT x, UINT y) const
+    {
+        return pixels_[(size_t)y * width_ + x];
+    }
+    Rgb rgb(UINT x, UINT y) const
+    {
+        return rgb_of(pixel(x, y));
+    }
     // Mean colour of the rectangle [x0, x1) x [y0, y1).
     Rgb mean(UINT x0, UINT y0, UINT x1, UINT y1) const;
-    UINT width() const { return width_; }
-    UINT height() const { return height_; }
-    const std::vector<uint32_t>& pixels() const { return pixels_; }
+    UINT width() const
+    {
+        return width_;
+    }
+    UINT height() const
+    {
+        return height_;
+    }
+    const std::vector<uint32_t>& pixels() const
+    {
+        return pixels_;
+    }
     // Writes the last read-back as a PNG (for looking at a scene).
     bool save_png(const std::string& path) const;
 
-private:
+  private:
     void* display_ = nullptr;
     unsigned long window_ = 0;
     IDirect3D9* d3d_ = nullptr;

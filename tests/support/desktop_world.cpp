@@ -2,7 +2,6 @@
 #include "support/desktop_world.h"
 
 #include "shell/zmvoScreenMetrics.h"
-
 #include <d3dx9.h>
 
 namespace zmvo_test

@@ -5,8 +5,8 @@
 #include "desktop/DesktopItem.h"
 #include "desktop/zmvoPhysicsIconWrapper.h"
 #include "engine/zmvoEngine.h"
-
 #include <d3d9.h>
+
 #include <memory>
 #include <vector>
 

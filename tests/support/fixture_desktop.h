@@ -10,8 +10,9 @@
 #include "win32/shell/shell_windows.h"
 
 #include <cstddef>
-#include <gtest/gtest.h>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace zmvo_test
 {

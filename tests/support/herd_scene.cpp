@@ -2,7 +2,6 @@
 #include "support/herd_scene.h"
 
 #include "steering/Vec3.h"
-
 #include <windows.h>
 
 namespace zmvo_test

@@ -3,9 +3,10 @@
 #pragma once
 
 #include <cstdint>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace zmvo_test
 {

@@ -2,10 +2,6 @@
 // watched for windows and redraws (Damage) and driven through XTest.
 #include "support/program_harness.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/extensions/Xdamage.h>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -16,6 +12,11 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 
 extern char** environ;
 

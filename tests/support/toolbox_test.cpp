@@ -9,9 +9,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 namespace
 {

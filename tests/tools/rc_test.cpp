@@ -1,14 +1,14 @@
 // The resource compiler: the table it writes for a small script, and its refusal of a broken one.
 #include "support/temp_folder.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace
 {

@@ -73,8 +73,8 @@ struct Joint
     std::string name;
     std::string parent; // "" for a root
     int parent_index = -1;
-    Vec3 position; // model space, bind pose
-    Mat4 orientation; // absolute bind orientation (rotation only)
+    Vec3 position;      // model space, bind pose
+    Mat4 orientation;   // absolute bind orientation (rotation only)
     Vec3 file_rotation; // as written: relative to the parent
     Vec3 file_position;
 };
@@ -108,8 +108,8 @@ struct Image
 
 struct Model
 {
-    std::string entry;    // archive entry name of the model
-    std::string texture;  // the material's texture field and the texture's entry name
+    std::string entry;   // archive entry name of the model
+    std::string texture; // the material's texture field and the texture's entry name
     int texture_size = 0;
     std::vector<Joint> joints;
     std::vector<Vertex> vertices;

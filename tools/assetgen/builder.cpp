@@ -92,8 +92,8 @@ void Builder::lathe(int bone, const Mat4& frame, const std::vector<std::pair<flo
 
     struct Row
     {
-        int first;  // first vertex index
-        bool pole;  // one vertex only
+        int first; // first vertex index
+        bool pole; // one vertex only
         float v;
     };
     std::vector<Row> rows;
@@ -160,8 +160,7 @@ void Builder::lathe(int bone, const Mat4& frame, const std::vector<std::pair<flo
             else
             {
                 add_triangle(a.first + j, b.first + j, b.first + j1, u_at(j), a.v, u_at(j), b.v, u_at(j + 1), b.v);
-                add_triangle(a.first + j, b.first + j1, a.first + j1, u_at(j), a.v, u_at(j + 1), b.v, u_at(j + 1),
-                             a.v);
+                add_triangle(a.first + j, b.first + j1, a.first + j1, u_at(j), a.v, u_at(j + 1), b.v, u_at(j + 1), a.v);
             }
         }
     }

@@ -1,9 +1,10 @@
 // Pictures: JPEG textures (fixed settings, so the bytes never change), PNG contact sheets and the credits bitmap.
 #include "assetgen.h"
 
-#include <cairo.h>
 #include <cstdio>
 #include <cstring>
+
+#include <cairo.h>
 #include <jpeglib.h>
 #include <pango/pangocairo.h>
 #include <png.h>
@@ -105,9 +106,9 @@ namespace
 
 // The credits palette: entry 0 is the transparent black outside the panel; nothing else is exact black.
 const uint8_t palette[16][3] = {
-    {0, 0, 0},       {12, 12, 20},   {30, 36, 60},    {56, 70, 110},   {150, 170, 210}, {230, 236, 246},
-    {36, 60, 76},    {52, 124, 128}, {72, 196, 190},  {40, 44, 56},    {110, 118, 132}, {196, 200, 208},
-    {60, 40, 24},    {150, 90, 30},  {250, 150, 50},  {255, 255, 255},
+    {0, 0, 0},    {12, 12, 20},   {30, 36, 60},   {56, 70, 110},   {150, 170, 210}, {230, 236, 246},
+    {36, 60, 76}, {52, 124, 128}, {72, 196, 190}, {40, 44, 56},    {110, 118, 132}, {196, 200, 208},
+    {60, 40, 24}, {150, 90, 30},  {250, 150, 50}, {255, 255, 255},
 };
 
 // Text is drawn anti-aliased over the panel, then each pixel takes one of four blend steps of its colour ramp.

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <sys/stat.h>
+
 #include <zlib.h>
 
 using namespace assetgen;
@@ -276,15 +277,14 @@ void check_bmp(const std::vector<uint8_t>& b)
 // The joint tables the program addresses by index and by name.
 std::vector<std::pair<std::string, std::string>> expected_zib()
 {
-    std::vector<std::pair<std::string, std::string>> s = {
-        {"Bip01", ""},
-        {"Bip01 Pelvis", "Bip01"},
-        {"Bip01 Spine", "Bip01 Pelvis"},
-        {"Bip01 Spine1", "Bip01 Spine"},
-        {"Bip01 Spine2", "Bip01 Spine1"},
-        {"Bip01 Neck", "Bip01 Spine2"},
-        {"Bip01 Head", "Bip01 Neck"},
-        {"Bip01 HeadNub", "Bip01 Head"}};
+    std::vector<std::pair<std::string, std::string>> s = {{"Bip01", ""},
+                                                          {"Bip01 Pelvis", "Bip01"},
+                                                          {"Bip01 Spine", "Bip01 Pelvis"},
+                                                          {"Bip01 Spine1", "Bip01 Spine"},
+                                                          {"Bip01 Spine2", "Bip01 Spine1"},
+                                                          {"Bip01 Neck", "Bip01 Spine2"},
+                                                          {"Bip01 Head", "Bip01 Neck"},
+                                                          {"Bip01 HeadNub", "Bip01 Head"}};
     for (const char* side : {"L", "R"})
     {
         std::string p = std::string("Bip01 ") + side + " ";
@@ -398,7 +398,8 @@ int main(int argc, char** argv)
                     float angle = std::acos(std::max(-1.0f, std::min(1.0f, (trace - 1) / 2)));
                     worst = std::max(worst, angle);
                 }
-            check(worst < 60.0f * 3.14159265f / 180.0f, built[m].model->entry + ": turns per frame well under 90 degrees");
+            check(worst < 60.0f * 3.14159265f / 180.0f,
+                  built[m].model->entry + ": turns per frame well under 90 degrees");
             std::printf("assetgen: %s turns a joint by at most %.1f degrees per frame\n", built[m].model->entry.c_str(),
                         worst * 180.0f / 3.14159265f);
         }
@@ -425,7 +426,9 @@ int main(int argc, char** argv)
 
     std::vector<Archive> archives = {
         {121, "zib.zpk", {{zib.entry, built[0].ms3d}, {zib.texture, built[0].jpeg}}},
-        {128, "mavo.zpk", {{mavo.entry, built[1].ms3d}, {mavo.texture, built[1].jpeg}, {"copyright_256x128.bmp", credits}}},
+        {128,
+         "mavo.zpk",
+         {{mavo.entry, built[1].ms3d}, {mavo.texture, built[1].jpeg}, {"copyright_256x128.bmp", credits}}},
         {143, "helmet.zpk", {{helmet.entry, built[2].ms3d}, {helmet.texture, built[2].jpeg}}},
         {159, "lantern.zpk", {{lantern.entry, built[3].ms3d}, {lantern.texture, built[3].jpeg}}}};
     // The names and order the program and the materials look for.
@@ -476,9 +479,8 @@ int main(int argc, char** argv)
                     "\tmaterials\t" + std::to_string(p.materials.size()) + "\tjoints\t" +
                     std::to_string(p.joints.size()) + "\tfps\t" + std::to_string(static_cast<int>(p.fps)) +
                     "\ttotal_frames\t" + std::to_string(p.total_frames) + "\trotation_keys\t" + std::to_string(rk) +
-                    "\tposition_keys\t" + std::to_string(pk) + "\tmin_bone\t" + std::to_string(lo) +
-                    "\tmax_bone\t" + std::to_string(hi) + "\tradius\t" + radius + "\ttexture\t" + b.model->texture +
-                    "\n";
+                    "\tposition_keys\t" + std::to_string(pk) + "\tmin_bone\t" + std::to_string(lo) + "\tmax_bone\t" +
+                    std::to_string(hi) + "\tradius\t" + radius + "\ttexture\t" + b.model->texture + "\n";
         for (size_t j = 0; j < p.joints.size(); ++j)
             manifest += "joint\t" + b.model->entry + "\t" + std::to_string(j) + "\t" + p.joints[j].name + "\t" +
                         p.joints[j].parent + "\n";
@@ -520,7 +522,8 @@ int main(int argc, char** argv)
             hat.rigid = true;
             float h = 768.0f / (22.0f * bounding_radius(built[2].parsed));
             hat.placement = scaling(v3(h, h, h)) * rotation_z(-pi / 2) * rotation_x(pi / 2) * translation(v3(34, 0, 0));
-            if (!render_contact_sheet(built[0].parsed, zib.image, zib.motions, false, sheets + "/lamp_carrier.png", hat))
+            if (!render_contact_sheet(built[0].parsed, zib.image, zib.motions, false, sheets + "/lamp_carrier.png",
+                                      hat))
                 return 1;
         }
         Image img;

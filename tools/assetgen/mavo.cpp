@@ -36,12 +36,27 @@ void pose(const Rig& r, float f, std::vector<Key>& k)
         rot(r.neck).x = curve(f, {{1, 0}, {8, 0.3f}, {24, 0.25f}, {36, 0.35f}, {44, 0.12f}, {50, 0}});
         rot(r.spine).x += curve(f, {{1, 0}, {8, 0.12f}, {24, 0.18f}, {30, 0.4f}, {37, 0.4f}, {44, 0.12f}, {50, 0}});
         Vec3& ua = rot(r.arm[0][1]);
-        ua.x = curve(f, {{1, 0}, {8, 0}, {13, 0.4f}, {18, 0.4f}, {24, -0.75f}, {30, -0.95f}, {36, -0.95f},
-                         {40, -0.55f}, {44, 0.15f}, {50, 0}});
+        ua.x = curve(f, {{1, 0},
+                         {8, 0},
+                         {13, 0.4f},
+                         {18, 0.4f},
+                         {24, -0.75f},
+                         {30, -0.95f},
+                         {36, -0.95f},
+                         {40, -0.55f},
+                         {44, 0.15f},
+                         {50, 0}});
         ua.z = curve(f, {{1, 0}, {9, -0.3f}, {18, -0.3f}, {24, 0}, {50, 0}});
         float pat = (f > 36 && f < 39.5f) ? 0.35f * std::sin((f - 36) * pi / 3.5f) : 0.0f;
-        rot(r.arm[0][2]).x = curve(f, {{1, 0}, {13, -0.7f}, {18, -0.7f}, {24, -0.9f}, {30, -0.45f}, {36, -0.4f},
-                                       {40, -0.5f}, {44, -0.2f}, {50, 0}}) -
+        rot(r.arm[0][2]).x = curve(f, {{1, 0},
+                                       {13, -0.7f},
+                                       {18, -0.7f},
+                                       {24, -0.9f},
+                                       {30, -0.45f},
+                                       {36, -0.4f},
+                                       {40, -0.5f},
+                                       {44, -0.2f},
+                                       {50, 0}}) -
                              pat;
         float brush = (f > 44 && f < 50) ? 0.25f * std::sin((f - 44) * 2.0f) : 0.0f;
         ua.x += brush;
@@ -170,8 +185,7 @@ Model build_mavo()
     // Coat: chest, a long flared skirt on the hips, collar.
     b.ellipsoid(r.spine1, v3(0, 132, 0), v3(24, 26, 17), 12, 6, coat);
     b.ellipsoid(r.spine, v3(0, 113, 1), v3(22, 16, 16), 12, 5, coat);
-    b.lathe(r.pelvis, translation(v3(0, 0, 0)),
-            {{19, 108}, {22, 96}, {26, 80}, {29, 64}, {30, 52}}, 14, coat_dark);
+    b.lathe(r.pelvis, translation(v3(0, 0, 0)), {{19, 108}, {22, 96}, {26, 80}, {29, 64}, {30, 52}}, 14, coat_dark);
     b.ellipsoid(r.spine2, v3(0, 148, -1), v3(19, 8, 14), 10, 4, coat);
     // Satchel on his left hip with a brass buckle.
     b.ellipsoid(r.pelvis, v3(-30, 90, 2), v3(7, 11, 12), 10, 6, satchel);
@@ -206,12 +220,12 @@ Model build_mavo()
         const Joint& f0 = m.joints[r.arm[sd][4]];
         const Joint& f1 = m.joints[r.arm[sd][5]];
         const Joint& fn = m.joints[r.arm[sd][6]];
-        b.ellipsoid(r.arm[sd][0], (m.joints[r.arm[sd][0]].position + ua.position) * 0.5f + v3(0, -1, 0),
-                    v3(10, 8, 9), 8, 4, coat);
+        b.ellipsoid(r.arm[sd][0], (m.joints[r.arm[sd][0]].position + ua.position) * 0.5f + v3(0, -1, 0), v3(10, 8, 9),
+                    8, 4, coat);
         b.limb(r.arm[sd][1], ua.position, fa.position, 8, 8, 5, coat);
         b.limb(r.arm[sd][2], fa.position, ha.position, 7, 8, 5, coat);
-        b.tube(r.arm[sd][2], ha.position + (fa.position - ha.position) * 0.22f, ha.position + v3(0, -1, 0), 8.5f,
-               8.5f, 8, coat_dark);
+        b.tube(r.arm[sd][2], ha.position + (fa.position - ha.position) * 0.22f, ha.position + v3(0, -1, 0), 8.5f, 8.5f,
+               8, coat_dark);
         b.ellipsoid(r.arm[sd][3], (ha.position + f0.position) * 0.5f, v3(6, 6, 6), 8, 4, skin);
         b.limb(r.arm[sd][4], f0.position, f1.position, 5.2f, 8, 4, skin, 0.3f);
         b.limb(r.arm[sd][5], f1.position, fn.position, 4.6f, 8, 4, skin, 0.3f);
@@ -228,8 +242,7 @@ Model build_mavo()
         b.limb(r.leg[sd][1], ca.position, ft.position + v3(0, 8, 0), 8, 8, 5, trousers);
         b.tube(r.leg[sd][1], ft.position + v3(0, 22, 0), ft.position + v3(0, 2, 0), 9.5f, 10, 10, boots);
         b.ellipsoid(r.leg[sd][2], ft.position + v3(0, -4, 5), v3(11, 8, 14), 10, 5, boots);
-        b.limb(r.leg[sd][3], t0.position + v3(0, -1, -3), t1.position + v3(0, -1, 0), 8.5f, 8, 4, boots, 0.2f,
-               0.7f);
+        b.limb(r.leg[sd][3], t0.position + v3(0, -1, -3), t1.position + v3(0, -1, 0), 8.5f, 8, 4, boots, 0.2f, 0.7f);
         b.limb(r.leg[sd][4], t1.position + v3(0, -1, -2), t1.position + v3(0, -1, 8), 8, 8, 4, boots, 0.2f, 0.65f);
     }
     b.paint_texture();

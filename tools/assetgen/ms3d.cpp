@@ -42,9 +42,7 @@ class Out
 class In
 {
   public:
-    In(const std::vector<uint8_t>& b) : b_(b)
-    {
-    }
+    In(const std::vector<uint8_t>& b) : b_(b) {}
     bool ok = true;
     size_t pos = 0;
     bool need(size_t n)

@@ -14,8 +14,8 @@ const float head_tilt = 18.0f * pi / 180.0f;
 struct Rig
 {
     int root, pelvis, spine, spine1, spine2, neck, head;
-    int arm[2][4];  // clavicle, upper arm, forearm, hand; [0] left, [1] right
-    int leg[2][6];  // thigh, calf, foot, toe0, toe01, toe02
+    int arm[2][4]; // clavicle, upper arm, forearm, hand; [0] left, [1] right
+    int leg[2][6]; // thigh, calf, foot, toe0, toe01, toe02
     int tail;
 };
 
@@ -105,18 +105,25 @@ void pose(const Rig& r, float f, std::vector<Key>& k)
     {
         // Kick: plant, draw back (arms thrown back), whip through to meet the icon at 62-64, hop, settle.
         int R = 1, L = 0;
-        rot(r.leg[R][0]).x = curve(f, {{40, 0}, {46, 0.5f}, {53, 0.9f}, {58, 0.65f}, {61, -0.6f}, {63, -1.3f},
-                                       {66, -1.05f}, {70, -0.3f}, {77, 0}});
-        rot(r.leg[R][1]).x = curve(f, {{40, 0}, {46, 0.7f}, {53, 1.4f}, {58, 1.2f}, {61, 0.35f}, {63, 0.0f},
-                                       {66, 0.1f}, {70, 0.25f}, {77, 0}});
+        rot(r.leg[R][0]).x = curve(f, {{40, 0},
+                                       {46, 0.5f},
+                                       {53, 0.9f},
+                                       {58, 0.65f},
+                                       {61, -0.6f},
+                                       {63, -1.3f},
+                                       {66, -1.05f},
+                                       {70, -0.3f},
+                                       {77, 0}});
+        rot(r.leg[R][1]).x = curve(
+            f,
+            {{40, 0}, {46, 0.7f}, {53, 1.4f}, {58, 1.2f}, {61, 0.35f}, {63, 0.0f}, {66, 0.1f}, {70, 0.25f}, {77, 0}});
         rot(r.leg[R][2]).x = curve(f, {{40, 0}, {53, 0.3f}, {61, -0.2f}, {63, -0.45f}, {70, 0}, {77, 0}});
         for (int t = 3; t < 6; ++t)
             rot(r.leg[R][t]).x = curve(f, {{40, 0}, {53, 0.3f}, {60, 0.1f}, {63, -0.12f}, {66, 0.25f}, {77, 0}});
         rot(r.leg[L][0]).x = curve(f, {{40, 0}, {50, -0.15f}, {63, 0.2f}, {70, 0}, {77, 0}});
         rot(r.leg[L][1]).x = curve(f, {{40, 0}, {50, 0.35f}, {63, 0.25f}, {70, 0.1f}, {77, 0}});
         rot(r.leg[L][2]).x = curve(f, {{40, 0}, {50, -0.2f}, {63, -0.3f}, {70, -0.05f}, {77, 0}});
-        k[r.root].position.y =
-            curve(f, {{40, 0}, {50, -4}, {60, -4}, {63, 0}, {67, 10}, {70, 0}, {73, -3}, {77, 0}});
+        k[r.root].position.y = curve(f, {{40, 0}, {50, -4}, {60, -4}, {63, 0}, {67, 10}, {70, 0}, {73, -3}, {77, 0}});
         for (int side = 0; side < 2; ++side)
         {
             rot(r.arm[side][1]).x =

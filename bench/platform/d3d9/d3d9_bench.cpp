@@ -4,10 +4,13 @@
 #include "d3d9/device_bridge.h"
 #include "support/d3d9_fixture.h"
 
-#include <benchmark/benchmark.h>
 #include <cstring>
+
 #include <d3d9.h>
+
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 namespace
 {

@@ -4,9 +4,9 @@
 #include "d3dx9/text_raster.h"
 #include "d3dx9/texture_pixels.h"
 
-#include <benchmark/benchmark.h>
-
 #include <cstdlib>
+
+#include <benchmark/benchmark.h>
 
 namespace
 {
@@ -22,7 +22,8 @@ std::vector<uint8_t> wallpaper_jpeg(uint32_t w, uint32_t h)
     std::srand(1);
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x)
-            picture.at(x, y) = 0xFF000000u | ((x * 255 / w) << 16) | ((y * 255 / h) << 8) | uint32_t(std::rand() & 0x3F);
+            picture.at(x, y) =
+                0xFF000000u | ((x * 255 / w) << 16) | ((y * 255 / h) << 8) | uint32_t(std::rand() & 0x3F);
     std::vector<uint8_t> file;
     std::string error;
     image::encode_jpeg(picture, 90, file, error);
@@ -59,8 +60,8 @@ void BM_FrameTimeText(benchmark::State& state)
     for (auto _ : state)
     {
         // A different number each time, as the frame time changes.
-        const TextBitmap bitmap = raster->render("Refresh rate = " + std::to_string(10 + frame++ % 90) + " ms",
-                                                 TextAlign::Left, 0);
+        const TextBitmap bitmap =
+            raster->render("Refresh rate = " + std::to_string(10 + frame++ % 90) + " ms", TextAlign::Left, 0);
         benchmark::DoNotOptimize(bitmap.coverage.data());
     }
 }

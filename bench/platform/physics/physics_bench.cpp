@@ -1,9 +1,9 @@
 // Cost of one Advance(0.033, 1) as the number of icon boxes grows, while they fall onto the ground and once they rest.
 #include "physics_scene.h"
 
-#include <benchmark/benchmark.h>
-
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 using namespace physics_scene;
 
@@ -53,8 +53,8 @@ void BM_AdvanceFalling(benchmark::State& state)
         ++phase;
     }
     state.counters["boxes"] = count;
-    state.counters["time_per_box"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate |
-                                                                 benchmark::Counter::kInvert);
+    state.counters["time_per_box"] =
+        benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BM_AdvanceAtRest(benchmark::State& state)

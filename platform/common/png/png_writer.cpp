@@ -9,7 +9,8 @@
 namespace platform::common::png
 {
 
-bool encode_png(const ArgbRows& picture, std::size_t stride, bool keep_alpha, std::vector<uint8_t>* out, std::string* error)
+bool encode_png(const ArgbRows& picture, std::size_t stride, bool keep_alpha, std::vector<uint8_t>* out,
+                std::string* error)
 {
     // On this little-endian layer a 0xAARRGGBB texel's bytes are B, G, R, A: libpng's BGRA.
     const void* rows = picture.texels;

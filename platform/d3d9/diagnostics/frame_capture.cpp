@@ -52,8 +52,7 @@ bool write_png(const std::string& path, const std::vector<uint32_t>& argb, unsig
         return false;
     std::vector<uint8_t> file;
     std::string error;
-    return common::write_png(common::ArgbRows{argb.data(), width, height, 0}, common::PngAlpha::Drop, &file,
-                             &error) &&
+    return common::write_png(common::ArgbRows{argb.data(), width, height, 0}, common::PngAlpha::Drop, &file, &error) &&
            common::write_file(path, file, &error);
 }
 

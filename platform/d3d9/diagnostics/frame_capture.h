@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+
 #include <d3d9.h>
+
 #include <string>
 #include <vector>
 

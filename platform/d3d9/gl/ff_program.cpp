@@ -4,7 +4,9 @@
 #include "d3d9/vertex_layout.h"
 
 #include <cstdio>
+
 #include <d3d9.h>
+
 #include <sstream>
 #include <vector>
 

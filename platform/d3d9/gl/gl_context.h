@@ -6,12 +6,13 @@
 #include "d3d9/gl/ff_program.h"
 #include "d3d9/gl/gl.h"
 
-#include <X11/Xlib.h>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+#include <X11/Xlib.h>
 
 namespace platform::d3d9::backend
 {

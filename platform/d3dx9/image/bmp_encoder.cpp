@@ -1,7 +1,6 @@
 // Writes 24-bit bitmap files through the layer's one BMP writer.
-#include "d3dx9/image/image.h"
-
 #include "common/image_io.h"
+#include "d3dx9/image/image.h"
 
 namespace platform::d3dx9::image
 {

@@ -25,8 +25,14 @@ struct Image
     std::vector<uint32_t> argb; // width x height texels, row by row from the top
     bool has_alpha = false;     // the file carried an alpha channel (otherwise every alpha is 0xFF)
 
-    uint32_t& at(uint32_t x, uint32_t y) { return argb[size_t(y) * width + x]; }
-    uint32_t at(uint32_t x, uint32_t y) const { return argb[size_t(y) * width + x]; }
+    uint32_t& at(uint32_t x, uint32_t y)
+    {
+        return argb[size_t(y) * width + x];
+    }
+    uint32_t at(uint32_t x, uint32_t y) const
+    {
+        return argb[size_t(y) * width + x];
+    }
 };
 
 // Pictures larger than this on either side are refused before anything is allocated: a damaged header must not

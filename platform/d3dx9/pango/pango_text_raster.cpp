@@ -2,14 +2,13 @@
 //
 // Each font owns a private pango font map and context: the D3DX font lives on the engine thread while the GDI
 // layer uses pango on the main thread, and pango's objects must not be shared between threads.
-#include "d3dx9/text_raster.h"
-
 #include "common/strings.h"
-
-#include <pango/pangocairo.h>
+#include "d3dx9/text_raster.h"
 
 #include <algorithm>
 #include <cstring>
+
+#include <pango/pangocairo.h>
 
 namespace platform::d3dx9
 {
@@ -18,7 +17,7 @@ namespace
 
 class PangoTextRaster final : public TextRaster
 {
-public:
+  public:
     explicit PangoTextRaster(const FontRequest& request)
     {
         font_map_ = pango_cairo_font_map_new();
@@ -118,9 +117,12 @@ public:
         return bitmap;
     }
 
-    int line_height() override { return line_height_; }
+    int line_height() override
+    {
+        return line_height_;
+    }
 
-private:
+  private:
     int measure_cell()
     {
         PangoFont* font = pango_font_map_load_font(font_map_, context_, description_);

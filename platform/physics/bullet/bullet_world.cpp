@@ -1,11 +1,11 @@
 // The physics backend over Bullet: a discrete dynamics world of box-shaped rigid bodies stepped at a fixed rate.
 #include "physics/backend.h"
 
-#include <btBulletDynamicsCommon.h>
-
 #include <algorithm>
 #include <memory>
 #include <vector>
+
+#include <btBulletDynamicsCommon.h>
 
 #ifdef BT_USE_DOUBLE_PRECISION
 #error "the physics layer is built for Bullet's single-precision library; mixing the two corrupts memory"

@@ -1,6 +1,5 @@
 // The process entry: hands the Windows command line to WinMain and returns its result as the exit status.
 #include "win32/kernel/command_line.h"
-
 #include <windows.h>
 
 namespace

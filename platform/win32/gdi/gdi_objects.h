@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <vector>
+
 #include <windows.h>
 
 namespace platform::win32::gdi

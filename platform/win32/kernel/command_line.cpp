@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
 #include <windows.h>
 
 namespace platform::win32

@@ -1,6 +1,7 @@
 // Critical sections: a recursive pthread mutex placed in the caller's opaque CRITICAL_SECTION storage.
 #include <new>
 #include <pthread.h>
+
 #include <windows.h>
 
 static_assert(sizeof(pthread_mutex_t) <= sizeof(CRITICAL_SECTION), "the mutex must fit the opaque storage");

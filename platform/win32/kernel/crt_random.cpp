@@ -1,7 +1,7 @@
 // The Windows C runtime's rand/srand: a linear congruential generator returning bits 16..30 of its state.
-#include <windows.h>
-
 #include <atomic>
+
+#include <windows.h>
 
 namespace
 {

@@ -3,6 +3,7 @@
 // point, prints "(null)" for a NULL %s and copies an unknown conversion's letter without consuming an argument.
 #include <cstdint>
 #include <cstring>
+
 #include <windows.h>
 
 namespace

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+
 #include <windows.h>
 
 namespace platform::win32

@@ -21,9 +21,7 @@ DWORD error_from_errno(int error);
 class PreservedLastError
 {
   public:
-    PreservedLastError() : saved_(GetLastError())
-    {
-    }
+    PreservedLastError() : saved_(GetLastError()) {}
     ~PreservedLastError()
     {
         SetLastError(saved_);

@@ -1,9 +1,9 @@
 // What other layer modules need of the module: the program's handle, the executable's path and the program's name.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
+
+#include <windows.h>
 
 namespace platform::win32
 {

@@ -1,8 +1,8 @@
 // Named mutexes as abstract Unix sockets: binding the name claims it for the life of the socket, the kernel
 // frees it when the process ends (also after a crash), and nothing is left on disk.
 #include "win32/kernel/kernel_object.h"
-#include "win32/kernel/mutex_name.h"
 #include "win32/kernel/last_error.h"
+#include "win32/kernel/mutex_name.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -3,7 +3,6 @@
 // makes its icons at, so that the system's icon cells and the icons it is given agree.
 #include "win32/shell/icon_table.h"
 #include "win32/user/backend.h"
-
 #include <windows.h>
 
 namespace

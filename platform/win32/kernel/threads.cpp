@@ -1,8 +1,8 @@
 // CreateThread and the waits on thread handles: a detached pthread running a wrapper that stores the exit code
 // and signals the handle's record, which WaitForSingleObject watches.
 #include "win32/kernel/kernel_object.h"
-#include "win32/kernel/thread_hooks.h"
 #include "win32/kernel/last_error.h"
+#include "win32/kernel/thread_hooks.h"
 #include "win32/kernel/ui_executor.h"
 
 #include <algorithm>

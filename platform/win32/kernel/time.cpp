@@ -3,6 +3,7 @@
 #include <ctime>
 #include <sched.h>
 #include <unistd.h>
+
 #include <windows.h>
 
 extern "C" void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime)

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <vector>
+
 #include <windows.h>
 
 namespace platform::win32::registry

@@ -9,11 +9,11 @@ namespace platform::win32
 
 struct LinkedResource
 {
-    const char* type_name; // a named type ("FILE"), or NULL when type_id is used
-    uint32_t type_id;      // an integer type (5 = dialog), 0 when named
-    const char* name;      // a named resource, or NULL when name_id is used
-    uint32_t name_id;      // an integer identifier
-    uint16_t language;     // 1033 for every resource of the program
+    const char* type_name;     // a named type ("FILE"), or NULL when type_id is used
+    uint32_t type_id;          // an integer type (5 = dialog), 0 when named
+    const char* name;          // a named resource, or NULL when name_id is used
+    uint32_t name_id;          // an integer identifier
+    uint16_t language;         // 1033 for every resource of the program
     const unsigned char* data; // 16-byte aligned, read-only, valid for the whole process
     uint32_t size;
 };

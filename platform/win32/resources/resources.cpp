@@ -1,10 +1,9 @@
 // FindResourceA and friends over the table of resources linked into the program.
-#include "win32/resources/resource_table.h"
-
 #include "common/handle_ranges.h"
 #include "common/strings.h"
 #include "win32/kernel/last_error.h"
 #include "win32/kernel/module_path.h"
+#include "win32/resources/resource_table.h"
 
 #include <cstdlib>
 

@@ -2,8 +2,8 @@
 // (black where transparent) and a monochrome mask (set where transparent). Soft theme edges become hard at half
 // alpha, which is what the atlases' colour key can show.
 #include "win32/gdi/gdi_objects.h"
-#include "win32/shell/icon_table.h"
 #include "win32/kernel/last_error.h"
+#include "win32/shell/icon_table.h"
 
 using namespace platform::win32;
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
 #include <windows.h>
 
 namespace platform::win32::icons

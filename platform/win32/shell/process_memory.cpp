@@ -10,6 +10,7 @@
 #include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
+
 #include <windows.h>
 
 namespace platform::win32::listview

@@ -1,7 +1,7 @@
 // SHGetFileInfoA, ExtractIconExA and the per-thread COM counter.
-#include "win32/shell/icon_theme.h"
 #include "win32/kernel/last_error.h"
 #include "win32/kernel/path.h"
+#include "win32/shell/icon_theme.h"
 #include "win32/shell/shell_items.h"
 
 #include <cstring>

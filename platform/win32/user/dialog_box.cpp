@@ -1,7 +1,6 @@
 // DialogBoxParamA: the modal dialog from a template among the program's resources.
 #include "win32/kernel/last_error.h"
 #include "win32/kernel/module_path.h"
-
 #include <windows.h>
 
 using namespace platform::win32;

@@ -1,9 +1,9 @@
 // What other layer modules (the Direct3D device) may ask of the window module about an HWND.
 #pragma once
 
-#include <windows.h>
-
 #include <functional>
+
+#include <windows.h>
 
 namespace platform::win32
 {

@@ -1,8 +1,6 @@
 // The window module's shared records: each thread's queue and connection, each window's record, the class table.
 #pragma once
 
-#include <windows.h>
-
 #include <deque>
 #include <functional>
 #include <memory>
@@ -10,6 +8,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <windows.h>
 
 namespace platform::win32::user
 {
@@ -21,15 +21,15 @@ struct WindowRecord;
 struct ThreadState
 {
     std::thread::id id;
-    void* display = nullptr;  // the thread's own X connection (Display*), null until a window needs one
-    bool alive = true;        // false once the thread ended
-    std::mutex posted_mutex;  // guards posted: other threads post here
-    std::deque<MSG> posted;   // PostMessageA, FIFO
-    std::deque<MSG> input;    // translated X input, on the owning thread only
+    void* display = nullptr; // the thread's own X connection (Display*), null until a window needs one
+    bool alive = true;       // false once the thread ended
+    std::mutex posted_mutex; // guards posted: other threads post here
+    std::deque<MSG> posted;  // PostMessageA, FIFO
+    std::deque<MSG> input;   // translated X input, on the owning thread only
     bool quit = false;
     int quit_code = 0;
-    int cursor_count = 0;     // ShowCursor's display counter; the pointer is hidden below 0
-    long last_pointer_x = 0;  // root position of the latest pointer event, for MSG::pt
+    int cursor_count = 0;    // ShowCursor's display counter; the pointer is hidden below 0
+    long last_pointer_x = 0; // root position of the latest pointer event, for MSG::pt
     long last_pointer_y = 0;
 };
 
@@ -41,12 +41,12 @@ struct WindowRecord
     WNDPROC proc = nullptr;
     DWORD style = 0;
     DWORD ex_style = 0;
-    HWND parent = nullptr;  // WS_CHILD: the parent (own or foreign)
-    HWND owner = nullptr;   // pop-up: the owner
+    HWND parent = nullptr; // WS_CHILD: the parent (own or foreign)
+    HWND owner = nullptr;  // pop-up: the owner
     ThreadState* thread = nullptr;
-    RECT rect{};            // relative to the parent, or to the screen for top-level windows
+    RECT rect{}; // relative to the parent, or to the screen for top-level windows
     bool visible = false;
-    bool invalid = false;   // has a region to paint
+    bool invalid = false; // has a region to paint
     bool destroying = false;
     std::vector<std::function<void()>> destroy_listeners;
 };

@@ -1,9 +1,9 @@
 // The floor grid and the quad buffer on a real device: vertex counts, texture coordinates for each wallpaper
 // mapping, the sampler states they set, and the quads read back from their buffer.
-#include "support/fixture_desktop.h"
 #include "desktop/zmvoDesktop.h"
-#include "support/standard_screen.h"
 #include "support/d3d9_fixture.h"
+#include "support/fixture_desktop.h"
+#include "support/standard_screen.h"
 
 #include <algorithm>
 #include <memory>

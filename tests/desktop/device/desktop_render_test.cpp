@@ -1,12 +1,11 @@
 // The desktop's drawing on a real device: the atlas cursor, the title quads' texture coordinates, and whole
 // pictures of a fixture desktop whose icons have settled, with a fallen icon and with the physics debug view.
-#include "support/d3d9_fixture.h"
-#include "support/desktop_world.h"
-#include "support/fixture_desktop.h"
-
 #include "desktop/zmvoDesktop.h"
 #include "desktop/zmvoPhysicsIconWrapper.h"
 #include "engine/zmvoEngine.h"
+#include "support/d3d9_fixture.h"
+#include "support/desktop_world.h"
+#include "support/fixture_desktop.h"
 #include "support/standard_screen.h"
 
 #include <algorithm>

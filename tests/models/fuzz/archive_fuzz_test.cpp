@@ -4,12 +4,12 @@
 #include "models/zmvoMS3DModel.h"
 #include "models/zmvoResourcePack.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 using namespace zmvo_test;
 

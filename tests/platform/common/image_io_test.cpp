@@ -1,13 +1,15 @@
 // The layer's BMP and PNG writers, read back through the layer's own decoders.
 #include "common/image_io.h"
+
 #include "d3dx9/image/image.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace
 {

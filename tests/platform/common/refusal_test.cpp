@@ -3,8 +3,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace
 {

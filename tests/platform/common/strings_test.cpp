@@ -1,9 +1,10 @@
 // The shared text helpers: splitting lists, ASCII case folding, and the one UTF-8 repair.
 #include "common/strings.h"
 
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace
 {

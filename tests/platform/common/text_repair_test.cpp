@@ -4,9 +4,10 @@
 #include "d3dx9/text_raster.h"
 #include "platform/win32/gdi/gdi_support.h"
 
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace
 {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+
 #include <d3d9.h>
+
 #include <gtest/gtest.h>
 
 // After the test framework: Xlib's macros (None, Bool) would clash with its names.

@@ -1,11 +1,12 @@
 // Fixed-function vertex processing against a CPU evaluation of Direct3D 9's lighting equations.
-#include <cstring>
-
 #include "scene.h"
+
+#include <cstring>
 
 using namespace zmvo_test;
 
-namespace {
+namespace
+{
 
 struct Colour3
 {
@@ -19,8 +20,7 @@ float dot3(D3DVECTOR a, D3DVECTOR b)
 
 // Direct3D 9's lit diffuse colour of one vertex (camera space = world space here: the view is identity),
 // material colours from the material, local viewer, specular off.
-Colour3 lit_vertex(const D3DLIGHT9& light, const D3DMATERIAL9& m, D3DCOLOR ambient_state, D3DVECTOR p,
-                   D3DVECTOR n)
+Colour3 lit_vertex(const D3DLIGHT9& light, const D3DMATERIAL9& m, D3DCOLOR ambient_state, D3DVECTOR p, D3DVECTOR n)
 {
     float ga[3] = {((ambient_state >> 16) & 255) / 255.0f, ((ambient_state >> 8) & 255) / 255.0f,
                    (ambient_state & 255) / 255.0f};
@@ -87,7 +87,7 @@ D3DLIGHT9 point_light(D3DVECTOR position, D3DCOLORVALUE diffuse, float a0, float
 
 class Lighting : public DeviceScene
 {
-protected:
+  protected:
     void SetUp() override
     {
         DeviceScene::SetUp();

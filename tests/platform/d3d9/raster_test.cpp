@@ -1,7 +1,7 @@
 // Pixel processing and raster operations: clear, depth, alpha test, blending, culling, fill mode.
-#include <cstring>
-
 #include "scene.h"
+
+#include <cstring>
 
 using namespace zmvo_test;
 
@@ -72,8 +72,8 @@ TEST_F(Raster, AlphaBlendingFactors)
     const BlendCase cases[] = {
         {"SRCALPHA/INVSRCALPHA with alpha 0.5", D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0x80FF0000, 0xFF0000FF,
          Rgb{128, 0, 127}},
-        {"SRCALPHA/SRCALPHA with alpha 0.6 (debug view)", D3DBLEND_SRCALPHA, D3DBLEND_SRCALPHA, 0x99FF0000,
-         0xFF0000FF, Rgb{153, 0, 153}},
+        {"SRCALPHA/SRCALPHA with alpha 0.6 (debug view)", D3DBLEND_SRCALPHA, D3DBLEND_SRCALPHA, 0x99FF0000, 0xFF0000FF,
+         Rgb{153, 0, 153}},
         {"ONE/ZERO replaces", D3DBLEND_ONE, D3DBLEND_ZERO, 0x10406080, 0xFFFFFFFF, Rgb{0x40, 0x60, 0x80}},
     };
     unlit();
@@ -96,7 +96,7 @@ TEST_F(Raster, CullModesFollowScreenWinding)
     unlit();
     // Left: clockwise on screen (top-left, top-right, bottom-left). Right: the same corners counter-clockwise.
     Vertex152 v[6] = {
-        {-50, 20, 0.5f, 0, 0, -1, 0xFFFF0000, 0, 0}, {-10, 20, 0.5f, 0, 0, -1, 0xFFFF0000, 0, 0},
+        {-50, 20, 0.5f, 0, 0, -1, 0xFFFF0000, 0, 0},  {-10, 20, 0.5f, 0, 0, -1, 0xFFFF0000, 0, 0},
         {-50, -20, 0.5f, 0, 0, -1, 0xFFFF0000, 0, 0}, {10, 20, 0.5f, 0, 0, -1, 0xFF00FF00, 0, 0},
         {10, -20, 0.5f, 0, 0, -1, 0xFF00FF00, 0, 0},  {50, 20, 0.5f, 0, 0, -1, 0xFF00FF00, 0, 0},
     };

@@ -5,19 +5,20 @@
 
 #include <cmath>
 
-namespace zmvo_test {
+namespace zmvo_test
+{
 
 class DeviceScene : public ::testing::Test
 {
-protected:
+  protected:
     static constexpr UINT kSize = 128;
 
     void SetUp() override
     {
         ASSERT_TRUE(window.open(kSize, kSize));
         device = window.device();
-        ASSERT_EQ(D3D_OK, device->CreateVertexBuffer(16 * sizeof(Vertex152), 0, 0x152, D3DPOOL_DEFAULT, &buffer,
-                                                    nullptr));
+        ASSERT_EQ(D3D_OK,
+                  device->CreateVertexBuffer(16 * sizeof(Vertex152), 0, 0x152, D3DPOOL_DEFAULT, &buffer, nullptr));
         D3DMATRIX projection = ortho_pixels((float)kSize, (float)kSize);
         device->SetTransform(D3DTS_PROJECTION, &projection);
         device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -34,8 +35,14 @@ protected:
     }
 
     // Screen pixel (column, row) of a view-space point on this camera: x + size/2, size/2 - y.
-    static UINT column(float x) { return (UINT)(x + kSize / 2); }
-    static UINT row(float y) { return (UINT)(kSize / 2 - y); }
+    static UINT column(float x)
+    {
+        return (UINT)(x + kSize / 2);
+    }
+    static UINT row(float y)
+    {
+        return (UINT)(kSize / 2 - y);
+    }
 
     // A quad from (x0, y0) to (x1, y1) in view pixels (y up) at depth z, normal towards the camera, clockwise on
     // screen (Direct3D's front face), uv (u0, v0) at the top-left corner to (u1, v1) at the bottom-right.
@@ -76,7 +83,10 @@ protected:
         device->SetTexture(0, texture);
     }
 
-    void unlit() { device->SetRenderState(D3DRS_LIGHTING, FALSE); }
+    void unlit()
+    {
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    }
 
     D3D9Window window;
     IDirect3DDevice9* device = nullptr;

@@ -1,9 +1,9 @@
 // A small scene as the engine builds it (perspective camera above a lit, textured floor), checked for
 // orientation and lighting, and written as a PNG for looking at.
+#include "scene.h"
+
 #include <cstdlib>
 #include <cstring>
-
-#include "scene.h"
 
 using namespace zmvo_test;
 
@@ -74,8 +74,8 @@ TEST(Scene, LitTexturedFloorFromAbove)
             v.insert(v.end(), {tl, tr, bl, tr, br, bl});
         }
     IDirect3DVertexBuffer9* vb = nullptr;
-    ASSERT_EQ(D3D_OK, d->CreateVertexBuffer((UINT)(v.size() * sizeof(Vertex152)), 0, 0x152, D3DPOOL_MANAGED, &vb,
-                                           nullptr));
+    ASSERT_EQ(D3D_OK,
+              d->CreateVertexBuffer((UINT)(v.size() * sizeof(Vertex152)), 0, 0x152, D3DPOOL_MANAGED, &vb, nullptr));
     void* data = nullptr;
     vb->Lock(0, 0, &data, 0);
     std::memcpy(data, v.data(), v.size() * sizeof(Vertex152));

@@ -1,16 +1,17 @@
 // The device on windows of the window layer, as the engine makes them: a full-screen pop-up, and a child of a
 // preview host that the host destroys under the device.
-#include <thread>
-
 #include "support/d3d9_fixture.h"
 #include "win32/user/window_bridge.h"
+
+#include <thread>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 using namespace zmvo_test;
 
-namespace {
+namespace
+{
 
 HINSTANCE instance()
 {
@@ -71,8 +72,8 @@ struct LayerWindows : ::testing::Test
     {
         Display* display = XOpenDisplay(nullptr);
         XSync(display, False);
-        XImage* image = XGetImage(display, (Window)platform::win32::x_window_of(window), x, y, 1, 1, AllPlanes,
-                                  ZPixmap);
+        XImage* image =
+            XGetImage(display, (Window)platform::win32::x_window_of(window), x, y, 1, 1, AllPlanes, ZPixmap);
         uint32_t value = image ? (uint32_t)(XGetPixel(image, 0, 0) & 0xFFFFFF) : 0xDEADBEEF;
         if (image)
             XDestroyImage(image);
@@ -91,8 +92,8 @@ struct LayerWindows : ::testing::Test
 // Full screen: the engine's 640 x 480 pop-up is made to cover the screen and shows the whole back buffer.
 TEST_F(LayerWindows, FullScreenPopupShowsTheBackBuffer)
 {
-    host = CreateWindowExA(0, "zmvoDeviceTestClass", "render", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr,
-                           nullptr, instance(), nullptr);
+    host = CreateWindowExA(0, "zmvoDeviceTestClass", "render", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr,
+                           instance(), nullptr);
     ASSERT_NE(nullptr, host);
     ASSERT_EQ(D3D_OK, create_device(host, FALSE));
     D3DRECT corner{(LONG)screen_width - 10, (LONG)screen_height - 10, (LONG)screen_width, (LONG)screen_height};
@@ -107,11 +108,11 @@ TEST_F(LayerWindows, FullScreenPopupShowsTheBackBuffer)
 // Present goes on harmlessly and the device releases cleanly.
 TEST_F(LayerWindows, PreviewChildScaledThenDestroyedByItsHost)
 {
-    host = CreateWindowExA(0, "zmvoDeviceTestClass", "host", WS_POPUP | WS_VISIBLE, 50, 50, 200, 150, nullptr,
-                           nullptr, instance(), nullptr);
+    host = CreateWindowExA(0, "zmvoDeviceTestClass", "host", WS_POPUP | WS_VISIBLE, 50, 50, 200, 150, nullptr, nullptr,
+                           instance(), nullptr);
     ASSERT_NE(nullptr, host);
-    child = CreateWindowExA(0, "zmvoDeviceTestClass", "preview", WS_CHILD | WS_VISIBLE, 0, 0, 160, 120, host,
-                            nullptr, instance(), nullptr);
+    child = CreateWindowExA(0, "zmvoDeviceTestClass", "preview", WS_CHILD | WS_VISIBLE, 0, 0, 160, 120, host, nullptr,
+                            instance(), nullptr);
     ASSERT_NE(nullptr, child);
     ASSERT_EQ(D3D_OK, create_device(child, TRUE));
     D3DRECT right{(LONG)screen_width / 2, 0, (LONG)screen_width, (LONG)screen_height};

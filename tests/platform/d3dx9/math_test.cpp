@@ -1,10 +1,10 @@
 // D3DX math against values worked out by hand: the start-up projection and first view of a 1024 x 768 screen,
 // the rotation conventions, inverses, quaternions and the sprite's 2D transformation.
+#include <cmath>
+
 #include <d3dx9math.h>
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 namespace
 {
@@ -12,8 +12,7 @@ namespace
 constexpr float kTolerance = 1e-5f;
 
 // D3DX takes pointers; this lets a test pass a value written in place.
-template <class T>
-const T* addr(const T& value)
+template <class T> const T* addr(const T& value)
 {
     return &value;
 }
@@ -42,8 +41,8 @@ TEST(D3dxMath, StartUpProjectionOfA1024x768Screen)
 {
     D3DXMATRIX projection;
     ASSERT_EQ(D3DXMatrixPerspectiveLH(&projection, 1024.0f / 768.0f, 1.0f, 1.0f, 2000.0f), &projection);
-    expect_matrix_near(projection, D3DXMATRIX(1.5f, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2000.0f / 1999.0f, 1, 0, 0,
-                                              -2000.0f / 1999.0f, 0));
+    expect_matrix_near(projection,
+                       D3DXMATRIX(1.5f, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2000.0f / 1999.0f, 1, 0, 0, -2000.0f / 1999.0f, 0));
 
     // The near plane lands on depth 0 and the far plane on depth 1.
     for (float z : {1.0f, 2000.0f})

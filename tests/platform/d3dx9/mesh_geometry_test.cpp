@@ -1,13 +1,14 @@
 // Box geometry, bounding spheres and FVF vertex sizes.
-#include <d3dx9mesh.h>
-
 #include "d3dx9/box_geometry.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <d3dx9mesh.h>
+
 #include <set>
 #include <tuple>
+
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -71,9 +72,10 @@ TEST(BoundingSphere, MeanCentreAndLargestDistanceAtAStride)
         D3DXVECTOR3 position;
         float other[5];
     };
-    const Vertex vertices[4] = {
-        {{0, 0, 0}, {9, 9, 9, 9, 9}}, {{4, 0, 0}, {9, 9, 9, 9, 9}},
-        {{0, 4, 0}, {9, 9, 9, 9, 9}}, {{0, 0, 8}, {9, 9, 9, 9, 9}}};
+    const Vertex vertices[4] = {{{0, 0, 0}, {9, 9, 9, 9, 9}},
+                                {{4, 0, 0}, {9, 9, 9, 9, 9}},
+                                {{0, 4, 0}, {9, 9, 9, 9, 9}},
+                                {{0, 0, 8}, {9, 9, 9, 9, 9}}};
     static_assert(sizeof(Vertex) == 32, "stride of the plain vertex");
     D3DXVECTOR3 centre;
     float radius = -1;
@@ -109,8 +111,8 @@ TEST(FvfVertexSize, CodesOfTheLayer)
         {0x152, 36},  // XYZ | NORMAL | DIFFUSE | TEX1
         {0x012, 24},  // XYZ | NORMAL
         {0x002, 12},
-        {0x144, 16 + 4 + 8},        // XYZRHW | DIFFUSE | TEX1
-        {0x1C2, 12 + 4 + 4 + 8},    // XYZ | DIFFUSE | SPECULAR | TEX1
+        {0x144, 16 + 4 + 8},               // XYZRHW | DIFFUSE | TEX1
+        {0x1C2, 12 + 4 + 4 + 8},           // XYZ | DIFFUSE | SPECULAR | TEX1
         {0x202 | (1u << 18), 12 + 8 + 12}, // XYZ | TEX2 with the second set three floats
     };
     for (const Case& c : cases)

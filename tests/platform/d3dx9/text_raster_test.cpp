@@ -1,9 +1,9 @@
 // Text rasterisation for the D3DX font: the face falls back, sizes are in pixels, lines stack, glyphs stand upright.
 #include "d3dx9/text_raster.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+
+#include <gtest/gtest.h>
 
 namespace
 {

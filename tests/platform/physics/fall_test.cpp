@@ -1,9 +1,9 @@
 // Bodies fall under gravity 9.8 in fixed steps of the time given, and a body that went over the edge falls on.
 #include "physics_scene.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 using namespace physics_scene;
 

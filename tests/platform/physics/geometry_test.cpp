@@ -1,9 +1,9 @@
 // Box sizes are full extents; flat and zero-width boxes collide; inertia of a solid box; size hints limit nothing.
 #include "physics_scene.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 using namespace physics_scene;
 
@@ -17,7 +17,8 @@ TEST(PhysicsGeometry, BoxSizeIsTheFullExtent)
         neV3 size;
         f32 rest_height; // half the height, above the ground's top
     };
-    for (Case c : {Case{v3(3.2f, 1.0f, 3.2f), 0.5f}, Case{v3(2.0f, 4.0f, 2.0f), 2.0f}, Case{v3(6.0f, 0.4f, 1.0f), 0.2f}})
+    for (Case c :
+         {Case{v3(3.2f, 1.0f, 3.2f), 0.5f}, Case{v3(2.0f, 4.0f, 2.0f), 2.0f}, Case{v3(6.0f, 0.4f, 1.0f), 0.2f}})
     {
         Scene scene;
         neRigidBody* body = scene.add_box(v3(0.0f, 6.0f, 0.0f), c.size);

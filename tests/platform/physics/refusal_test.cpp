@@ -1,12 +1,12 @@
 // Pointers the kit did not hand out, or already freed, are refused without a crash and change nothing.
 #include "physics_scene.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <gtest/gtest.h>
 
 using namespace physics_scene;
 

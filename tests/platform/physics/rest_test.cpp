@@ -1,11 +1,11 @@
 // Boxes dropped on the ground come to rest at the right height and sleep; a kick or a teleport wakes them.
 #include "physics_scene.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 using namespace physics_scene;
 

@@ -1,9 +1,9 @@
 // The orientation reads back as the body's local x, y and z axes in world coordinates, as Bullet simulates it.
 #include "physics_scene.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+
+#include <gtest/gtest.h>
 
 using namespace physics_scene;
 

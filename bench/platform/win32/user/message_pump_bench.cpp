@@ -20,8 +20,8 @@ HWND bench_window()
         wc.lpfnWndProc = quiet_proc;
         wc.lpszClassName = "zmvoBenchClass";
         RegisterClassExA(&wc);
-        HWND made = CreateWindowExA(0, "zmvoBenchClass", "bench", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64, nullptr,
-                                    nullptr, nullptr, nullptr);
+        HWND made = CreateWindowExA(0, "zmvoBenchClass", "bench", WS_POPUP | WS_VISIBLE, 0, 0, 64, 64, nullptr, nullptr,
+                                    nullptr, nullptr);
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
             DispatchMessageA(&msg);

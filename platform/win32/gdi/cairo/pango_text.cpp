@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+
 #include <pango/pangocairo.h>
 
 namespace platform::win32::gdi

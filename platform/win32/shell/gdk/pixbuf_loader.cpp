@@ -1,13 +1,13 @@
 // Theme look-up by walking the theme folders directly, so that the engine thread never needs GTK's main thread for
 // an icon; decoding and scaling by gdk-pixbuf, which is safe on any thread.
-#include "win32/shell/icon_theme.h"
-
 #include "common/strings.h"
+#include "win32/shell/icon_theme.h"
 
 #include <algorithm>
 #include <cstdlib>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/stat.h>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 namespace platform::win32::icons
 {

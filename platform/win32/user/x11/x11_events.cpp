@@ -100,8 +100,8 @@ void translate(ThreadState& thread, XEvent& event)
         LPARAM flags = 1 | (static_cast<LPARAM>((event.xkey.keycode - 8) & 0xFF) << 16);
         if (event.type == KeyRelease)
             flags |= 0xC0000000u;
-        queue_input(thread, input_msg(hwnd, message, virtual_key(event.xkey), flags, event.xkey.time,
-                                      event.xkey.x_root, event.xkey.y_root));
+        queue_input(thread, input_msg(hwnd, message, virtual_key(event.xkey), flags, event.xkey.time, event.xkey.x_root,
+                                      event.xkey.y_root));
         break;
     }
     case ButtonPress:

@@ -1,8 +1,9 @@
 // A 32-bit bottom-up DIB section selected into its own memory DC, with pixel reads in picture coordinates.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 class DibCanvas
 {

@@ -1,9 +1,11 @@
 // The Windows command line built from argv: the program path always quoted, the Linux hosts' switches rewritten.
 #include "win32/kernel/command_line.h"
 
-#include <gtest/gtest.h>
 #include <string>
+
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 using platform::win32::arguments_of_command_line;
 using platform::win32::build_command_line;

@@ -1,8 +1,8 @@
 // Files: the listing order the desktop capture depends on, its failures, reading files through Windows paths.
 #include "support/temp_folder.h"
+#include <windows.h>
 
 #include <gtest/gtest.h>
-#include <windows.h>
 
 namespace
 {

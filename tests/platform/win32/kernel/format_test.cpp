@@ -1,7 +1,9 @@
 // wsprintfA's Windows conversions and its 1024-byte bound; MulDiv's rounding.
-#include <gtest/gtest.h>
 #include <string>
+
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 namespace
 {

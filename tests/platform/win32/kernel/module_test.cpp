@@ -1,14 +1,15 @@
 // The module path is the real executable path; a short buffer is cut and reported as the API does; the layer's
 // program name comes from that path.
-#include <windows.h>
-
 #include "win32/kernel/module_path.h"
 
 #include <cerrno>
 #include <cstring>
-#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -63,7 +64,7 @@ TEST(Module, ProgramNameIsTheExecutablesFileNameWithoutFolderOrExtension)
     } cases[] = {
         {"/opt/zmvo/zibnmavo", "zibnmavo"},
         {"/opt/zmvo/zibnmavo.scr", "zibnmavo"},
-        {"/home/a.b/saver", "saver"},          // a dot in a folder is no extension
+        {"/home/a.b/saver", "saver"},           // a dot in a folder is no extension
         {"/tmp/archive.tar.gz", "archive.tar"}, // only the last extension goes
         {"/usr/bin/.hidden", ".hidden"},        // a leading dot starts the name
         {"relative", "relative"},

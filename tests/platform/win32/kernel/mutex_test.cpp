@@ -3,11 +3,13 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 namespace
 {

@@ -1,9 +1,9 @@
 // Profile files behave as Windows' do: names without case, defaults when missing, other lines kept on write,
 // line-end style kept, read-only files refused and left intact.
 #include "support/temp_folder.h"
+#include <windows.h>
 
 #include <gtest/gtest.h>
-#include <windows.h>
 
 using zmvo_test::file_exists;
 using zmvo_test::read_text;

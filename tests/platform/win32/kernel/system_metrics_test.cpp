@@ -1,19 +1,20 @@
 // The screen size comes from the X server's screen; without a display the system gets 1024 x 768. The query
 // connection is opened once per process, so every case runs in a fresh child process.
-#include <windows.h>
-
 #include "support/temp_folder.h"
 
 #include <csignal>
-#include <cstdlib>
-#include <gtest/gtest.h>
-#include <string>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -161,10 +162,10 @@ TEST(SystemMetrics, IconSizeFollowsTheRegistrysShellIconSize)
 {
     zmvo_test::TempFolder folder;
     ASSERT_FALSE(folder.path().empty());
-    const std::string path = folder.write("metrics.reg",
-                                          "Windows Registry Editor Version 5.00\r\n\r\n"
-                                          "[HKEY_CURRENT_USER\\Control Panel\\Desktop\\WindowMetrics]\r\n"
-                                          "\"Shell Icon Size\"=\"48\"\r\n");
+    const std::string path =
+        folder.write("metrics.reg", "Windows Registry Editor Version 5.00\r\n\r\n"
+                                    "[HKEY_CURRENT_USER\\Control Panel\\Desktop\\WindowMetrics]\r\n"
+                                    "\"Shell Icon Size\"=\"48\"\r\n");
     Metrics metrics{};
     ASSERT_TRUE(metrics_in_child(nullptr, metrics, path.c_str()));
     EXPECT_EQ(metrics.cx_icon, 48);

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <csignal>
 #include <ctime>
-#include <gtest/gtest.h>
 #include <pthread.h>
 #include <thread>
+
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 namespace
 {

@@ -2,8 +2,9 @@
 #include "win32/kernel/ui_executor.h"
 
 #include <atomic>
-#include <gtest/gtest.h>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 using namespace platform::win32;
 

@@ -1,13 +1,16 @@
 // The registry: .reg files over the built-in defaults, the two-call value reads, the classes view.
-#include "support/temp_folder.h"
 #include "win32/registry/registry.h"
 
+#include "support/temp_folder.h"
+
 #include <cerrno>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <fstream>
-#include <gio/gio.h>
-#include <gtest/gtest.h>
+
 #include <windows.h>
+
+#include <gtest/gtest.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gio.h>
 
 using platform::win32::registry::reload;
 

@@ -1,6 +1,7 @@
 // A program that links no resource table still links, and finds nothing.
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 TEST(NoResources, NothingIsFound)
 {

@@ -1,11 +1,12 @@
 // FindResourceA and friends over the program's linked resource table.
 #include "models/manifest.h"
 
-#include <gtest/gtest.h>
-#include <windows.h>
-
 #include <cstdint>
 #include <cstring>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
 
 using namespace zmvo_test;
 
@@ -54,8 +55,8 @@ TEST(Resources, MissingNamesAndTypesSetTheirErrors)
     };
     const Case cases[] = {
         {MAKEINTRESOURCEA(999), "FILE", ERROR_RESOURCE_NAME_NOT_FOUND},
-        {"ZIB", "FILE", ERROR_RESOURCE_NAME_NOT_FOUND},   // a string name never matches an integer id
-        {"#12x", "FILE", ERROR_RESOURCE_NAME_NOT_FOUND},  // not a number: a plain string name
+        {"ZIB", "FILE", ERROR_RESOURCE_NAME_NOT_FOUND},  // a string name never matches an integer id
+        {"#12x", "FILE", ERROR_RESOURCE_NAME_NOT_FOUND}, // not a number: a plain string name
         {MAKEINTRESOURCEA(121), "FILES", ERROR_RESOURCE_TYPE_NOT_FOUND},
         {MAKEINTRESOURCEA(121), RT_RCDATA, ERROR_RESOURCE_TYPE_NOT_FOUND},
     };

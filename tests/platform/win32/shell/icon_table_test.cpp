@@ -1,9 +1,10 @@
 // Icons: the shared stock icon, destruction, handle values, pictures from the icon theme.
 #include "win32/shell/icon_table.h"
+
 #include "win32/shell/icon_theme.h"
+#include <windows.h>
 
 #include <gtest/gtest.h>
-#include <windows.h>
 
 using namespace platform::win32::icons;
 

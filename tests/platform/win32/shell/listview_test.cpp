@@ -1,13 +1,15 @@
 // The shell's list view of a fixture desktop, read the way the desktop capture reads it: through buffers in the
 // "explorer process" and the remote memory calls.
 #include "support/temp_folder.h"
+#include "win32/registry/registry.h"
 #include "win32/shell/icon_table.h"
 #include "win32/shell/shell_windows.h"
-#include "win32/registry/registry.h"
+
+#include <unistd.h>
+
+#include <windows.h>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-#include <windows.h>
 
 namespace
 {

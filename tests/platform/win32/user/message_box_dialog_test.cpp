@@ -2,18 +2,18 @@
 // answered through the keyboard.
 #include "win32/kernel/ui_executor.h"
 
-#include <gtest/gtest.h>
-#include <windows.h>
-
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace
 {

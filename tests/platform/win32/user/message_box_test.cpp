@@ -1,9 +1,10 @@
 // MessageBoxA in automated runs: one line on standard error, the default answer, and no wait.
-#include <gtest/gtest.h>
-#include <windows.h>
-
 #include <cstdlib>
 #include <string>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
 
 namespace
 {
