@@ -1,6 +1,6 @@
-#include "zmvoMS3DModel.h"
+#include "models/zmvoMS3DModel.h"
 
-#include "zmvoResourcePack.h"
+#include "models/zmvoResourcePack.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "zmvoResourcePack.h"
+#include "models/zmvoResourcePack.h"
 
 #include <zlib.h>
 
