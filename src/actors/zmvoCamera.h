@@ -5,8 +5,8 @@
 #include "actors/zmvoStateMachine.h"
 #include "shell/zmvoHolder.h"
 #include "steering/zmvoVehicle.h"
-
 #include <d3dx9.h>
+
 #include <vector>
 
 class zmvoWaypointPath;

@@ -2,7 +2,6 @@
 
 #include "desktop/zmvoDesktop.h"
 #include "desktop/zmvoPhysicsIconWrapper.h"
-
 #include "shell/zmvoLog.h"
 #include "shell/zmvoScreenMetrics.h"
 #include "shell/zmvoSettings.h"
@@ -24,9 +23,7 @@ zmvoEngine::zmvoEngine()
 {
 }
 
-zmvoEngine::~zmvoEngine()
-{
-}
+zmvoEngine::~zmvoEngine() {}
 
 DWORD WINAPI zmvoEngine::InitialThreadProc(void*)
 {
@@ -89,8 +86,8 @@ int zmvoEngine::mainProc()
         }
     }
 
-    m_hWnd = CreateWindowExA(0, kClassName, kWindowTitle, dwStyle, 0, 0, iWidth, iHeight, hParent, NULL,
-                             m_hInstance, NULL);
+    m_hWnd =
+        CreateWindowExA(0, kClassName, kWindowTitle, dwStyle, 0, 0, iWidth, iHeight, hParent, NULL, m_hInstance, NULL);
     if (m_hWnd == NULL)
         return 1;
 
@@ -261,8 +258,8 @@ int zmvoEngine::DoInit()
     srand(timeGetTime());
 
     bool bDemoOn = hParent != NULL ? true : swSettings->GetDemoMode();
-    zmvoLog::Trace("swSettings->GetParentWindowHandle() = %d, bDemoOn = %d", static_cast<int>(
-                   reinterpret_cast<intptr_t>(hParent)), bDemoOn ? 1 : 0);
+    zmvoLog::Trace("swSettings->GetParentWindowHandle() = %d, bDemoOn = %d",
+                   static_cast<int>(reinterpret_cast<intptr_t>(hParent)), bDemoOn ? 1 : 0);
 
     // Software vertex processing draws the floor at the lowest detail that still looks even; the setting keeps
     // its value.

@@ -5,10 +5,11 @@
 #include "steering/steering_expect.h"
 #include "steering/zmvoVehicleList.h"
 #include "support/standard_screen.h"
-
 #include <d3dx9.h>
-#include <gtest/gtest.h>
+
 #include <initializer_list>
+
+#include <gtest/gtest.h>
 
 namespace camera_test
 {

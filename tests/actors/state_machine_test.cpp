@@ -1,10 +1,11 @@
 // The state machine: the order of Enter, Execute and Exit, the previous and global states, and the shared states.
 #include "actors/zmvoStateMachine.h"
 
-#include <gtest/gtest.h>
 #include <new>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace
 {
