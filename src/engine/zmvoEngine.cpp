@@ -276,7 +276,9 @@ int zmvoEngine::DoInit()
     TokamakInit();
     zmvoLog::Trace("<- TokamakInit() done.");
 
-    // TODO: Mavo, vehicle list, credits and camera path are built here, in that order, as their subsystems arrive.
+    // TODO: Mavo, the vehicle list and the credits are built here, in that order, as their subsystems arrive.
+
+    InitCamera();
 
     zmvoLog::Trace("DoInit() <- Initialization done.");
     return 1;
@@ -354,7 +356,7 @@ int zmvoEngine::DoFrame()
     if (m_pSimulator != NULL)
         m_pSimulator->Advance(0.033f, 1, NULL);
 
-    // TODO: the camera update and its view go here.
+    UpdateCamera();
 
     m_fElapsedTime = zmvoFrameTimer::ElapsedTimeFor(dwFrameTime);
     swPhysicsIconWrapper->cleanupFallenIcons();

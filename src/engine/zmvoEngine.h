@@ -4,6 +4,7 @@
 #include "engine/zmvoFrameTimer.h"
 #include "shell/zmvoHolder.h"
 #include "shell/zmvoRelaxed.h"
+#include "steering/Vec3.h"
 #include <d3d9.h>
 #include <d3dx9.h>
 #include <tokamak.h>
@@ -66,6 +67,14 @@ class zmvoEngine
     void RenderPhysicsDebug();
     // The simulator's size record for n desktop items: room for every pair of their 2n bodies and the fixed five.
     static neSimulatorSizeInfo DesktopSizeInfo(size_t n);
+
+    // The camera half (zmvoEngineCamera.cpp): the camera's flight path, a rectangle at half the screen height above
+    // the desktop's corners, closed by its first point again, for a screen of the given size.
+    static std::vector<Vec3> CameraPathPoints(float fScreenWidth, float fScreenHeight);
+    // Hands the path for this screen to the one camera.
+    void InitCamera();
+    // The frame's camera step: its update by "Camera Speed" times the time step, then its view for the device.
+    void UpdateCamera();
 
     float m_fAmbientLevel;       // the day/night level of the ambient light
     float m_fAmbientStep;        // the level's change per frame; its sign flips at each turn
