@@ -277,14 +277,17 @@ bool ProgramHarness::count_redraws(int count, int timeout_ms, ProgramProcess* pr
             return false;
         damage_ = XDamageCreate(d, DefaultRootWindow(d), XDamageReportNonEmpty);
     }
-    // What was drawn before now does not count: clear the damage, then drop the reports already on their way.
-    XDamageSubtract(d, damage_, None, None);
+    // What was drawn before now does not count: drop the reports already on their way, then empty the damage. In
+    // this order, because a report comes only when the damage turns from empty to non-empty: damage left in place
+    // after its report was dropped would never be reported again.
     XSync(d, False);
     while (XPending(d) > 0)
     {
         XEvent event;
         XNextEvent(d, &event);
     }
+    XDamageSubtract(d, damage_, None, None);
+    XFlush(d);
     const Clock::time_point end = deadline_after(timeout_ms);
     int seen = 0;
     while (seen < count)
