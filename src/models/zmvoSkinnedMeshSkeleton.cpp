@@ -193,12 +193,12 @@ HRESULT zmvoSkinnedMesh::UpdateSoftwareSkinning()
         out = source;
         if (m_fCurrentFrame >= 0.0f && j >= 0 && j < iJoints)
         {
-            const MeshJoint& joint = m_vJoints[j];
+            // Out of the bind pose (inverseBind), into the current one (currentAbsolute): one product, which
+            // SetAnimationFrame keeps as skinMatrix, does both at half the cost of two transforms a vertex.
+            const D3DXMATRIX& skin = m_vJoints[j].skinMatrix;
             D3DXVECTOR3 p(&source.x), n = normal;
-            D3DXVec3TransformCoord(&p, &p, &joint.inverseBind);
-            D3DXVec3TransformCoord(&p, &p, &joint.currentAbsolute);
-            D3DXVec3TransformNormal(&n, &n, &joint.inverseBind);
-            D3DXVec3TransformNormal(&n, &n, &joint.currentAbsolute);
+            D3DXVec3TransformCoord(&p, &p, &skin);
+            D3DXVec3TransformNormal(&n, &n, &skin);
             out.x = p.x;
             out.y = p.y;
             out.z = p.z;
