@@ -96,13 +96,9 @@ zmvoSkinnedMesh::zmvoSkinnedMesh()
     m_DefaultMaterial.alpha = 1.0f;
 }
 
-zmvoSkinnedMesh::~zmvoSkinnedMesh()
-{
-}
+zmvoSkinnedMesh::~zmvoSkinnedMesh() {}
 
-void zmvoSkinnedMesh::OnTextureLoaded(int /*iSlot*/, IDirect3DTexture9* /*pTexture*/)
-{
-}
+void zmvoSkinnedMesh::OnTextureLoaded(int /*iSlot*/, IDirect3DTexture9* /*pTexture*/) {}
 
 zmvoSkinnedMesh& zmvoSkinnedMesh::operator=(const zmvoSkinnedMesh& prototype)
 {
@@ -243,8 +239,8 @@ HRESULT zmvoSkinnedMesh::CreateFromModel(IDirect3DDevice9* pDevice, zmvoMS3DMode
         if (pModel->ExtractFile(path.c_str(), pBuffer, &uLength))
         {
             // A picture that cannot be decoded leaves the slot without texture; that is no error.
-            D3DXCreateTextureFromFileInMemoryEx(pDevice, pBuffer, uLength, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
-                                                0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
+            D3DXCreateTextureFromFileInMemoryEx(pDevice, pBuffer, uLength, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
                                                 D3DX_FILTER_TRIANGLE, 0xFF000000, NULL, NULL, &pTexture);
         }
         else
@@ -299,8 +295,8 @@ HRESULT zmvoSkinnedMesh::ComputeBoundingSphere(D3DXVECTOR3* pCentre, float* pRad
     // An empty mesh still gets a defined answer: centre 0, radius 0.
     const D3DXVECTOR3 origin(0, 0, 0);
     const D3DXVECTOR3* pFirst = m_vVertices.empty() ? &origin : reinterpret_cast<const D3DXVECTOR3*>(&m_vVertices[0].x);
-    return D3DXComputeBoundingSphere(pFirst, static_cast<DWORD>(m_vVertices.size()),
-                                     D3DXGetFVFVertexSize(kPlainFVF), pCentre, pRadius);
+    return D3DXComputeBoundingSphere(pFirst, static_cast<DWORD>(m_vVertices.size()), D3DXGetFVFVertexSize(kPlainFVF),
+                                     pCentre, pRadius);
 }
 
 void zmvoSkinnedMesh::SetFlatNormals(BOOL bFlat)

@@ -165,16 +165,16 @@ class zmvoSkinnedMesh
     std::vector<MeshVertex> m_vVertices;     // bind-pose vertices, three per triangle
     std::vector<MeshVertex> m_vAnimatedVertices; // the last processor skinning, as many as the buffers hold
     std::vector<MeshJoint> m_vJoints;
-    std::vector<int> m_vVertexJoints;         // per vertex: the model vertex's bone id, -1 for none
-    std::vector<D3DXVECTOR3> m_vFaceNormals;  // one unit normal per triangle, vertices 3t .. 3t+2
-    std::vector<MeshGroup> m_vGroups;         // one per model group, in file order
-    std::vector<MeshMaterial> m_vMaterials;   // slot 0: the default material; slot i + 1: the model's material i
-    MeshMaterial m_DefaultMaterial;           // white, opaque, no texture
-    std::vector<SkinVertex> m_vSkinVertices;  // what m_pSkinVertexBuffer holds
+    std::vector<int> m_vVertexJoints;            // per vertex: the model vertex's bone id, -1 for none
+    std::vector<D3DXVECTOR3> m_vFaceNormals;     // one unit normal per triangle, vertices 3t .. 3t+2
+    std::vector<MeshGroup> m_vGroups;            // one per model group, in file order
+    std::vector<MeshMaterial> m_vMaterials;      // slot 0: the default material; slot i + 1: the model's material i
+    MeshMaterial m_DefaultMaterial;              // white, opaque, no texture
+    std::vector<SkinVertex> m_vSkinVertices;     // what m_pSkinVertexBuffer holds
     IDirect3DVertexBuffer9* m_pSkinVertexBuffer; // the effect's vertices (SkinVertex), written once
-    BOOL m_bFlatNormals;                      // the processor skinning takes the face normals
-    float m_fCurrentFrame;                    // the frame last set; -1 = the bind pose
-    int m_iNumLights;                         // lights of the last effect draw; 3 after construction
-    std::vector<D3DXVECTOR4> m_vLightDiffuse; // light colours, (1, 1, 1, 1) three times; the effect reads the first
-    D3DXVECTOR4 m_vAmbient;                   // ambient factor of the effect; written by the owner before each draw
+    BOOL m_bFlatNormals;                         // the processor skinning takes the face normals
+    float m_fCurrentFrame;                       // the frame last set; -1 = the bind pose
+    int m_iNumLights;                            // lights of the last effect draw; 3 after construction
+    std::vector<D3DXVECTOR4> m_vLightDiffuse;    // light colours, (1, 1, 1, 1) three times; the effect reads the first
+    D3DXVECTOR4 m_vAmbient;                      // ambient factor of the effect; written by the owner before each draw
 };

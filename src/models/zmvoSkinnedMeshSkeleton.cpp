@@ -18,8 +18,7 @@ const float kFrameThreshold = 0.04f;
 
 // The baked keys are shared by a prototype and every copy of it and must outlive all of them: they are kept here
 // until the process ends. NULL when the allocation fails; the joint then has no keys.
-template <class Key>
-Key* NewKeyArray(UINT uCount)
+template <class Key> Key* NewKeyArray(UINT uCount)
 {
     static std::vector<std::unique_ptr<Key[]>> s_store;
     std::unique_ptr<Key[]> keys(new (std::nothrow) Key[uCount]);

@@ -309,8 +309,8 @@ TEST(SkinnedMeshSkeletonRoots, AJointWhoseParentIsNotListedBeforeItIsARoot)
     add_joint(model, "early child", "late parent", {0, 0, 0.5f}, {1, 2, 3}); // its parent comes after it
     add_joint(model, "late parent", "", {0, 0, 0}, {100, 0, 0});
     add_joint(model, "narcissus", "narcissus", {0, 0, 0}, {0, 50, 0}); // its own parent
-    add_joint(model, "orphan", "nobody", {0, 0, 0}, {0, 0, 70});      // a parent that does not exist
-    add_joint(model, "child", "late parent", {0, 0, 0}, {5, 0, 0});   // an ordinary child
+    add_joint(model, "orphan", "nobody", {0, 0, 0}, {0, 0, 70});       // a parent that does not exist
+    add_joint(model, "child", "late parent", {0, 0, 0}, {5, 0, 0});    // an ordinary child
     for (int j : {0, 2, 4})
         set_keys(model, j, {{0.5f, {0, 0, 0}}, {1.0f, {0, 0, 0}}}, {{0.5f, {1, 0, 0}}, {1.0f, {1, 0, 0}}});
 
@@ -344,19 +344,15 @@ TEST(SkinnedMeshKeys, UnequalKeyCountsBakeTheSmallerCount)
         std::vector<Key> rotations, positions;
         UINT baked;
     } const cases[] = {
-        {{{0.5f, {0, 0, 0.2f}}, {1.0f, {0, 0, 1.0f}}, {1.5f, {0, 0, 2.0f}}},
-         {{0.5f, {1, 0, 0}}, {1.0f, {3, 4, 6}}},
-         2},
-        {{{0.5f, {0, 0, 0.2f}}, {1.0f, {0, 0, 1.0f}}},
-         {{0.5f, {1, 0, 0}}, {1.0f, {3, 4, 6}}, {1.5f, {9, 9, 9}}},
-         2},
+        {{{0.5f, {0, 0, 0.2f}}, {1.0f, {0, 0, 1.0f}}, {1.5f, {0, 0, 2.0f}}}, {{0.5f, {1, 0, 0}}, {1.0f, {3, 4, 6}}}, 2},
+        {{{0.5f, {0, 0, 0.2f}}, {1.0f, {0, 0, 1.0f}}}, {{0.5f, {1, 0, 0}}, {1.0f, {3, 4, 6}}, {1.5f, {9, 9, 9}}}, 2},
         {{{0.5f, {0, 0, 0.2f}}, {1.0f, {0, 0, 1.0f}}}, {}, 0},
         {{}, {{0.5f, {1, 0, 0}}, {1.0f, {3, 4, 6}}}, 0},
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(::testing::Message() << c.rotations.size() << " rotation and " << c.positions.size()
-                                          << " position keys");
+        SCOPED_TRACE(::testing::Message()
+                     << c.rotations.size() << " rotation and " << c.positions.size() << " position keys");
         zmvoMS3DModel model;
         add_two_joint_arm(model);
         set_keys(model, 1, c.rotations, c.positions);
@@ -575,9 +571,9 @@ TEST(SkinnedMeshTexturePath, TheBasePathsFolderIsFollowedByTheTexturesFileName)
         {".\\", "zib.jpg", ".\\zib.jpg"},
         {"/data/models/zib.ms3d", "..\\art\\zib.jpg", "/data/models/zib.jpg"},
         {"models\\", ".\\a.jpg", "models\\a.jpg"},
-        {"model.ms3d", "a.jpg", "a.jpg"},   // no folder in the base path
-        {"\\", "a.jpg", "a.jpg"},           // a separator in the first place is not looked at
-        {".\\", "\\a.jpg", ".\\\\a.jpg"},   // nor in the texture name
+        {"model.ms3d", "a.jpg", "a.jpg"}, // no folder in the base path
+        {"\\", "a.jpg", "a.jpg"},         // a separator in the first place is not looked at
+        {".\\", "\\a.jpg", ".\\\\a.jpg"}, // nor in the texture name
     };
     for (const Case& c : cases)
         EXPECT_EQ(zmvoSkinnedMesh::ComposeTexturePath(c.base, c.texture), c.path) << c.base << " + " << c.texture;

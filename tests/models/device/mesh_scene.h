@@ -107,8 +107,7 @@ class MeshScene : public ::testing::Test
     }
 
     // Clears, runs draw inside a scene and reads the back buffer back.
-    template <class Draw>
-    void frame(Draw draw)
+    template <class Draw> void frame(Draw draw)
     {
         clear();
         ASSERT_EQ(device->BeginScene(), D3D_OK);
@@ -135,8 +134,7 @@ class MeshScene : public ::testing::Test
     }
 
     // The contents of a vertex buffer, as the next draw reads them.
-    template <class Vertex>
-    static std::vector<Vertex> contents(IDirect3DVertexBuffer9* buffer)
+    template <class Vertex> static std::vector<Vertex> contents(IDirect3DVertexBuffer9* buffer)
     {
         D3DVERTEXBUFFER_DESC desc{};
         buffer->GetDesc(&desc);

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <unistd.h>
 
 using namespace zmvo_test;
@@ -134,10 +136,14 @@ TEST_F(SkinnedMeshOnDevice, OurModelsGiveBuffersOfThreeVerticesPerTriangleAndThe
         EXPECT_EQ(std::memcmp(skinned.data(), mesh.m_vSkinVertices.data(), V * sizeof(SkinVertex)), 0);
         const std::vector<MeshVertex> drawn = contents<MeshVertex>(mesh.m_pVertexBuffer);
         ASSERT_EQ(drawn.size(), V);
-        size_t moved = 0;
-        for (UINT i = 0; i < V; ++i)
-            moved += near3(drawn[i].x, drawn[i].y, drawn[i].z, D3DXVECTOR3(&mesh.m_vVertices[i].x), 1e-3f) ? 0 : 1;
-        EXPECT_EQ(moved, 0u) << "the bind pose skins every vertex onto itself";
+        EXPECT_EQ(std::memcmp(drawn.data(), mesh.m_vVertices.data(), V * sizeof(MeshVertex)), 0)
+            << "at the bind pose every vertex is copied as it is";
+
+        // The drawn size of a character follows this radius.
+        D3DXVECTOR3 centre;
+        float radius = 0;
+        ASSERT_EQ(mesh.ComputeBoundingSphere(&centre, &radius), D3D_OK);
+        EXPECT_NEAR(radius, std::strtod(want.fields.at("radius").c_str(), nullptr), 0.01);
 
         // Each corner carries its model vertex's bone id, as the joint word of the effect and in the joint list.
         for (UINT i = 0; i < V; ++i)
@@ -215,8 +221,8 @@ TEST_F(SkinnedMeshOnDevice, MaterialsFollowTheModelsMaterialsAndTextures)
 
     const MeshMaterial& half = mesh.m_vMaterials[2];
     EXPECT_EQ(half.alpha, 0.5f);
-    for (const D3DCOLORVALUE& c : {half.material.Diffuse, half.material.Ambient, half.material.Specular,
-                                   half.material.Emissive})
+    for (const D3DCOLORVALUE& c :
+         {half.material.Diffuse, half.material.Ambient, half.material.Specular, half.material.Emissive})
         EXPECT_EQ(c.a, 0.5f);
     EXPECT_FLOAT_EQ(half.material.Diffuse.r, 0.8f);
     EXPECT_FLOAT_EQ(half.material.Ambient.g, 0.2f);
@@ -389,9 +395,19 @@ TEST_F(SkinnedMeshOnDevice, ProcessorSkinningMovesEachVertexByItsJointsSkinMatri
     mesh.SetFlatNormals(TRUE);
     drawn = contents<MeshVertex>(mesh.m_pVertexBuffer);
     const D3DXVECTOR3 face = mesh.m_vFaceNormals[0];
-    EXPECT_TRUE(near3(drawn[0].nx, drawn[0].ny, drawn[0].nz, D3DXVECTOR3(face.x * c - face.y * s,
-                                                                         face.x * s + face.y * c, face.z)));
+    EXPECT_TRUE(near3(drawn[0].nx, drawn[0].ny, drawn[0].nz,
+                      D3DXVECTOR3(face.x * c - face.y * s, face.x * s + face.y * c, face.z)));
     EXPECT_TRUE(near3(drawn[5].nx, drawn[5].ny, drawn[5].nz, mesh.m_vFaceNormals[1]));
+
+    // At the bind pose the face normals go into the buffer unchanged, the same for a triangle's three corners.
+    mesh.SetAnimationFrame(-1.0f, true);
+    drawn = contents<MeshVertex>(mesh.m_pVertexBuffer);
+    for (int i = 0; i < 6; ++i)
+    {
+        const D3DXVECTOR3& n = mesh.m_vFaceNormals[i / 3];
+        EXPECT_TRUE(drawn[i].nx == n.x && drawn[i].ny == n.y && drawn[i].nz == n.z) << "vertex " << i;
+        EXPECT_TRUE(near3(drawn[i].x, drawn[i].y, drawn[i].z, D3DXVECTOR3(&mesh.m_vVertices[i].x), 0));
+    }
 }
 
 // The 0.04 skip and the flat-normal switch decide whether the shared plain buffer is rewritten at all.
