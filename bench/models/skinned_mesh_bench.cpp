@@ -7,9 +7,9 @@
 #include "models/zmvoSkinnedMesh.h"
 #include "support/d3d9_fixture.h"
 
-#include <benchmark/benchmark.h>
-
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 namespace
 {

@@ -11,10 +11,11 @@
 
 #include <d3d9.h>
 #include <d3dx9.h>
-#include <windows.h>
 
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 class zmvoMS3DModel;
 struct ID3DXEffect;

@@ -1,7 +1,6 @@
 // The skeleton of a skinned mesh: bind poses, baked keys, the pose of an animation frame and processor skinning.
-#include "models/zmvoSkinnedMesh.h"
-
 #include "models/zmvoMS3DModel.h"
+#include "models/zmvoSkinnedMesh.h"
 #include "shell/zmvoLog.h"
 
 #include <algorithm>

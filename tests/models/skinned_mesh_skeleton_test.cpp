@@ -6,15 +6,17 @@
 #include "models/zmvoSkinnedMesh.h"
 #include "shell/zmvoLog.h"
 
-#include <d3dx9.h>
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cmath>
 #include <cstdio>
+
+#include <d3dx9.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 using namespace zmvo_test;
 

@@ -7,14 +7,16 @@
 #include "models/zmvoSkinnedMesh.h"
 #include "support/d3d9_fixture.h"
 
-#include <d3dx9.h>
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#include <d3dx9.h>
+
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace zmvo_test
 {

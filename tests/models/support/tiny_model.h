@@ -4,9 +4,10 @@
 
 #include "models/zmvoMS3DModel.h"
 
+#include <cstring>
+
 #include <d3dx9.h>
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
