@@ -237,6 +237,13 @@ bool translate(const std::vector<uint32_t>& spirv, const GlslRequest& request, G
             if (slot->location == kLocationBlendIndices)
                 out.integer_blend_indices = type.basetype == SPIRType::Int || type.basetype == SPIRType::UInt;
         }
+        else if (is_position(semantic))
+        {
+            // A pixel shader taking the vertex shader's output structure declares its POSITION too; Direct3D 9
+            // gives a pixel shader no such input, GL's window position is the nearest meaning.
+            compiler.unset_decoration(input.id, spv::DecorationLocation);
+            compiler.set_decoration(input.id, spv::DecorationBuiltIn, spv::BuiltInFragCoord);
+        }
         else
         {
             const auto written = std::find_if(request.vertex_outputs.begin(), request.vertex_outputs.end(),
