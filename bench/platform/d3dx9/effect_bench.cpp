@@ -22,9 +22,9 @@ void BM_EffectCompileFirstInProcess(benchmark::State& state)
         benchmark::DoNotOptimize(r.effect.get());
     }
 }
-BENCHMARK(BM_EffectCompileFirstInProcess)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectCompileFirstInProcess)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// A text not seen before, glslang already initialised.
+// A text not seen before, glslang already initialised. Wall time: the compile runs on a thread of its own.
 void BM_EffectCompileUncached(benchmark::State& state)
 {
     for (auto _ : state)
@@ -35,7 +35,7 @@ void BM_EffectCompileUncached(benchmark::State& state)
         benchmark::DoNotOptimize(r.effect.get());
     }
 }
-BENCHMARK(BM_EffectCompileUncached)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EffectCompileUncached)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // The front end alone, for its share of the above.
 void BM_EffectFrontEnd(benchmark::State& state)

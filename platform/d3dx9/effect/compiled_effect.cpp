@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <pthread.h>
 #include <unordered_map>
 
 namespace platform::d3dx9::effect
@@ -207,7 +208,10 @@ class Compiler
 
 } // namespace
 
-EffectCompilation compile_effect_uncached(const char* text, std::size_t length)
+namespace
+{
+
+EffectCompilation compile_here(const char* text, std::size_t length)
 {
     EffectCompilation result;
     try
@@ -225,7 +229,48 @@ EffectCompilation compile_effect_uncached(const char* text, std::size_t length)
         result = EffectCompilation();
         result.diagnostics = "out of memory while compiling the effect";
     }
+    catch (const std::exception& e)
+    {
+        result = EffectCompilation();
+        result.diagnostics = std::string("the effect compiler failed: ") + e.what();
+    }
     return result;
+}
+
+// glslang's parser and SPIRV-Cross recurse as deep as a text's expression chains and branches go. The front end
+// bounds those; this stack holds the deepest text within the bounds, whatever thread asks for the compile (the
+// engine thread's stack is the system's choice).
+constexpr std::size_t kCompilerStack = std::size_t(64) << 20;
+
+struct CompileJob
+{
+    const char* text;
+    std::size_t length;
+    EffectCompilation result;
+};
+
+void* run_compile_job(void* argument)
+{
+    CompileJob* job = static_cast<CompileJob*>(argument);
+    job->result = compile_here(job->text, job->length);
+    return nullptr;
+}
+
+} // namespace
+
+EffectCompilation compile_effect_uncached(const char* text, std::size_t length)
+{
+    CompileJob job{text, length, {}};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_t thread;
+    const bool started = pthread_attr_setstacksize(&attributes, kCompilerStack) == 0 &&
+                         pthread_create(&thread, &attributes, run_compile_job, &job) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started)
+        return compile_here(text, length); // ordinary texts need little stack
+    pthread_join(thread, nullptr);
+    return std::move(job.result);
 }
 
 EffectCompilation compile_effect(const char* text, std::size_t length)

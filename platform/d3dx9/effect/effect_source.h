@@ -95,9 +95,14 @@ struct EffectSource
     std::vector<FunctionDecl> functions; // defined (with a body) at global scope, in order
 };
 
-// Input bounds: anything beyond them is refused rather than handed to glslang, whose parser recurses.
+// Input bounds: anything beyond them is refused rather than handed to the shader libraries. glslang's parser and
+// SPIRV-Cross recurse (over expression chains and over every branch of a function), and SPIR-V optimisation
+// grows faster than the number of branches; within these bounds a compile stays within its stack (see
+// compile_effect) and under about a second.
 constexpr std::size_t kMaxEffectLength = std::size_t(1) << 20;
+constexpr std::size_t kMaxTokens = 65536;
 constexpr int kMaxNesting = 64;
+constexpr unsigned kMaxBranches = 512; // if, for, while, do, switch and ?: in the whole text
 constexpr unsigned kMaxArrayElements = 4096;
 constexpr unsigned kMaxSamplers = 16; // texture units a pixel shader may read
 

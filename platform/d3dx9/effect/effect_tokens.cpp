@@ -24,6 +24,14 @@ bool is_identifier_char(unsigned char c)
     return std::isalnum(c) || c == '_';
 }
 
+bool is_branch(const char* word, std::size_t n)
+{
+    for (const char* b : {"if", "for", "while", "do", "switch"})
+        if (std::strlen(b) == n && std::memcmp(word, b, n) == 0)
+            return true;
+    return false;
+}
+
 char closing_of(char c)
 {
     return c == '(' ? ')' : c == '[' ? ']' : '}';
@@ -52,6 +60,7 @@ bool tokenize(const char* s, std::size_t n, std::vector<Token>& tokens, std::str
     int line = 1;
     std::size_t i = 0;
     std::vector<std::size_t> open; // indices of unclosed brackets
+    unsigned branches = 0;
     while (i < n)
     {
         const unsigned char c = static_cast<unsigned char>(s[i]);
@@ -166,7 +175,20 @@ bool tokenize(const char* s, std::size_t n, std::vector<Token>& tokens, std::str
             token.match = open.back();
             open.pop_back();
         }
+        const bool branch = token.kind == TokenKind::Identifier ? is_branch(s + i, token.end - i)
+                                                                : token.kind == TokenKind::Punct && c == '?';
+        if (branch && ++branches > kMaxBranches)
+        {
+            diagnostic = at_line(line, "more than " + std::to_string(kMaxBranches) +
+                                           " branches and loops (if, for, while, do, switch, ?:)");
+            return false;
+        }
         i = token.end;
+        if (tokens.size() >= kMaxTokens)
+        {
+            diagnostic = at_line(line, "the effect text has more than " + std::to_string(kMaxTokens) + " tokens");
+            return false;
+        }
         tokens.push_back(token);
     }
     if (!open.empty())

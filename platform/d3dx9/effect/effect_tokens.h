@@ -35,7 +35,8 @@ std::string at_line(int line, const std::string& what);
 
 // Splits text[0, n) into tokens ending with one End token, dropping comments and white space. Refuses, with one
 // diagnostic, unclosed comments, strings and brackets, mismatched brackets, nesting deeper than kMaxNesting,
-// preprocessor directives and bytes outside printable ASCII (except inside comments).
+// more than kMaxTokens tokens or kMaxBranches branches, preprocessor directives and bytes outside printable ASCII
+// (except inside comments).
 bool tokenize(const char* text, std::size_t n, std::vector<Token>& tokens, std::string& diagnostic);
 
 // A number token as HLSL writes it (1, 1.5f, .5h, 1e-3, 0x1F), independent of the C locale.

@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <random>
 
 namespace
@@ -23,6 +24,14 @@ struct Malformed
     std::string fault;    // text on the line the diagnostic must name; empty: the line is not checked
     std::string expected; // part of the diagnostic
 };
+
+std::string repeated(const std::string& piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
 
 std::vector<Malformed> malformed_effects()
 {
@@ -89,6 +98,11 @@ std::vector<Malformed> malformed_effects()
         {"DefaultThatIsNotNumbers", replaced(e, "float4 LightAttenuation;", "float4 LightAttenuation = g_NumLights;"),
          "LightAttenuation =", "the default value of 'LightAttenuation' must be made of numbers"},
         {"EmptyText", "", "", "the effect text is empty"},
+        {"TooManyBranches",
+         replaced(e, "float3 c = float3(0, 0, 0);", "float3 c = 0;\n" + repeated("if (c.x > 0) c.y = 1;\n", 513)), "",
+         "more than 512 branches and loops"},
+        {"TooManyTokens", replaced(e, "float3 c = float3(0, 0, 0);", "float3 c = 0" + repeated(" + 1", 33000) + ";"),
+         "float3 c = 0", "more than 65536 tokens"},
     };
 }
 
@@ -142,6 +156,50 @@ TEST(EffectDiagnostics, TextLongerThanTheLimitIsRefusedBeforeReadingIt)
     const EffectCompilation r = compile_effect(text.data(), text.size());
     EXPECT_EQ(r.effect, nullptr);
     EXPECT_THAT(r.diagnostics, HasSubstr("more than the 1048576"));
+}
+
+// The deepest texts within the bounds: long expression chains and nested branches make glslang and SPIRV-Cross
+// recurse deeply. Asked from a thread with a small stack, the compile still succeeds.
+TEST(EffectDiagnostics, DeepestTextsWithinTheBoundsCompileWhateverTheCallersStack)
+{
+    const std::string e = carried_effect();
+    const std::string at = "float3 c = float3(0, 0, 0);";
+    std::vector<std::string> texts = {
+        replaced(e, at, "float3 c = " + repeated("- ", 60000) + "float3(0, 0, 0);"),
+        replaced(e, at, "float3 c = 0;\n" + repeated("if (c.x > 0) ", 500) + "c.y = 1;"),
+        replaced(e, at,
+                 "float3 c = 0;\nif (g_NumLights == 0) c.x = 1;" +
+                     repeated(" else if (g_NumLights > 1) c.x += 1;", 500)),
+    };
+    struct Job
+    {
+        const std::vector<std::string>* texts;
+        std::vector<std::string> diagnostics;
+        std::vector<bool> compiled;
+    } job{&texts, {}, {}};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    ASSERT_EQ(pthread_attr_setstacksize(&attributes, 512 * 1024), 0);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void* p) -> void* {
+                      Job* j = static_cast<Job*>(p);
+                      for (const std::string& text : *j->texts)
+                      {
+                          const EffectCompilation r = compile_effect_uncached(text.data(), text.size());
+                          j->compiled.push_back(r.effect != nullptr);
+                          j->diagnostics.push_back(r.diagnostics);
+                      }
+                      return nullptr;
+                  },
+                  &job),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    ASSERT_EQ(job.compiled.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_TRUE(job.compiled[i]) << i << ": " << job.diagnostics[i];
 }
 
 // Every prefix of the text, and the text with bytes overwritten at random: each either compiles to both
