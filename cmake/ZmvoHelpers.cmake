@@ -13,7 +13,8 @@ endfunction()
 
 # zmvo_add_gtest(<name> LABEL unit|gl|e2e SOURCES ... [LIBS ...] [TIMEOUT s] [RESOURCE_LOCK name])
 # One GoogleTest executable registered as one ctest test with the given label.
-# Tests with label gl or e2e need an X display; scripts/test provides one.
+# Tests with label gl or e2e need an X display; scripts/test provides one, and they take the x_display lock without
+# being asked. LIBS platform_internal gives a test the layer's own headers; tests/ is always on the include path.
 function(zmvo_add_gtest name)
     cmake_parse_arguments(T "" "LABEL;TIMEOUT;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
     if(NOT T_LABEL)
@@ -23,7 +24,7 @@ function(zmvo_add_gtest name)
         set(T_TIMEOUT 300)
     endif()
     add_executable(${name} ${T_SOURCES})
-    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
     target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT ${T_TIMEOUT}

@@ -1,51 +1,19 @@
 // One update of every character as their wander states run it: wander in the floor plane, overlap avoidance over
 // the whole list and, when nothing overlaps, neighbour avoidance, then one integration step.
-#include "steering/zmvoVehicle.h"
-#include "steering/zmvoVehicleList.h"
+#include "support/herd_scene.h"
 
 #include <benchmark/benchmark.h>
 
-#include <windows.h>
-
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace
 {
 constexpr float kElapsed = 0.05f;
 
-struct Herd
-{
-    std::vector<std::unique_ptr<zmvoVehicle>> owned;
-    zmvoVehicleList list;
-    float halfWidth = 0.0f;
-    float halfDepth = 0.0f;
-};
+using zmvo_test::HerdScene;
 
-// count characters tuned as the game tunes them, spread over a floor of halfWidth x halfDepth.
-void Populate(Herd& herd, int count, float halfWidth, float halfDepth)
-{
-    srand(1);
-    herd.halfWidth = halfWidth;
-    herd.halfDepth = halfDepth;
-    for (int i = 0; i < count; ++i)
-    {
-        std::unique_ptr<zmvoVehicle> v(new zmvoVehicle);
-        v->SetMass(1.0f);
-        v->SetMaxForce(1.0f);
-        v->SetMaxSpeed(5.0f);
-        v->SetRadius(38.0f);
-        const Vec3 p = RandomPointInUnitDiskXZ();
-        v->SetPosition(Vec3(p.x * halfWidth, 0.0f, p.z * halfDepth));
-        const Vec3 heading = RandomPointInUnitDiskXZ();
-        v->OrthonormaliseFromForward(Vec3(heading.x, 0.0f, heading.z + 1e-3f));
-        herd.list.Add(v.get());
-        herd.owned.push_back(std::move(v));
-    }
-}
-
-void UpdateAll(Herd& herd)
+void UpdateAll(HerdScene& herd)
 {
     const std::vector<zmvoVehicle*>& all = herd.list.m_vVehicles;
     for (zmvoVehicle* v : all)
@@ -63,7 +31,7 @@ void UpdateAll(Herd& herd)
     }
 }
 
-void Run(benchmark::State& state, Herd& herd)
+void Run(benchmark::State& state, HerdScene& herd)
 {
     // Let the herd settle from its random start before measuring.
     for (int i = 0; i < 50; ++i)
@@ -82,16 +50,14 @@ void BM_UpdateAllVehicles_SameDensity(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     const float scale = std::sqrt(static_cast<float>(count) / 25.0f);
-    Herd herd;
-    Populate(herd, count, 512.0f * scale, 384.0f * scale);
+    HerdScene herd(count, 1, 512.0f * scale, 384.0f * scale);
     Run(state, herd);
 }
 
 // All on one 1024 x 768 desktop: with many characters most find an overlap early in the list.
 void BM_UpdateAllVehicles_OneDesktop(benchmark::State& state)
 {
-    Herd herd;
-    Populate(herd, static_cast<int>(state.range(0)), 512.0f, 384.0f);
+    HerdScene herd(static_cast<int>(state.range(0)), 1);
     Run(state, herd);
 }
 }

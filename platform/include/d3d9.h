@@ -58,8 +58,8 @@ typedef struct _GUID
     BYTE Data4[8];
 } GUID;
 #endif
-#ifndef ZMVO_IID_DEFINED
-#define ZMVO_IID_DEFINED
+#ifndef PLATFORM_IID_DEFINED
+#define PLATFORM_IID_DEFINED
 typedef GUID IID;
 typedef const IID& REFIID;
 typedef GUID CLSID;

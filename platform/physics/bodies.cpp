@@ -22,8 +22,15 @@ neM3 identity_matrix()
     return m.SetIdentity();
 }
 
+// What both kinds of body answer alike, on the record their look-up gave: null when the call was refused, and then
+// these do nothing and answer what a refused call answers.
+
 neGeometry* add_geometry(BodyRecord* record, const char* operation, const void* self)
 {
+    if (record == nullptr)
+    {
+        return nullptr;
+    }
     try
     {
         auto geometry = std::make_unique<GeometryRecord>();
@@ -44,6 +51,10 @@ neGeometry* add_geometry(BodyRecord* record, const char* operation, const void* 
 
 void update_bounding_info(BodyRecord* record, const char* operation, const void* self)
 {
+    if (record == nullptr)
+    {
+        return;
+    }
     try
     {
         std::vector<Vec3> sizes;
@@ -60,8 +71,25 @@ void update_bounding_info(BodyRecord* record, const char* operation, const void*
     }
 }
 
+void set_position(BodyRecord* record, const neV3& position)
+{
+    if (record != nullptr)
+    {
+        backend::set_position(record->body, to_vec3(position));
+    }
+}
+
+neV3 position_of(const BodyRecord* record)
+{
+    return record != nullptr ? to_ne(backend::position(record->body)) : zero_vector();
+}
+
 void set_rotation(BodyRecord* record, const neM3& rotation, const char* operation, const void* self)
 {
+    if (record == nullptr)
+    {
+        return;
+    }
     Basis basis;
     if (!to_rotation(rotation, basis))
     {
@@ -69,6 +97,11 @@ void set_rotation(BodyRecord* record, const neM3& rotation, const char* operatio
         return;
     }
     backend::set_basis(record->body, basis);
+}
+
+neM3 rotation_of(const BodyRecord* record)
+{
+    return record != nullptr ? to_ne(backend::basis(record->body)) : identity_matrix();
 }
 
 void apply_mass_props(RigidRecord* record)
@@ -82,13 +115,11 @@ void apply_mass_props(RigidRecord* record)
 
 void neGeometry::SetBoxSize(f32 width, f32 height, f32 depth)
 {
-    GeometryRecord* geometry = find_geometry(this);
-    if (geometry == nullptr || !is_finite(width) || !is_finite(height) || !is_finite(depth))
+    const bool finite = is_finite(width) && is_finite(height) && is_finite(depth);
+    if (GeometryRecord* geometry = geometry_or_refuse(this, "neGeometry::SetBoxSize", finite))
     {
-        report_refusal("neGeometry::SetBoxSize", this);
-        return;
+        geometry->size.Set(std::max(width, 0.0f), std::max(height, 0.0f), std::max(depth, 0.0f));
     }
-    geometry->size.Set(std::max(width, 0.0f), std::max(height, 0.0f), std::max(depth, 0.0f));
 }
 
 void neGeometry::SetBoxSize(const neV3& boxSize)
@@ -98,74 +129,106 @@ void neGeometry::SetBoxSize(const neV3& boxSize)
 
 neBool neGeometry::GetBoxSize(neV3& boxSize)
 {
-    GeometryRecord* geometry = find_geometry(this);
+    GeometryRecord* geometry = geometry_or_refuse(this, "neGeometry::GetBoxSize");
     if (geometry == nullptr)
     {
-        report_refusal("neGeometry::GetBoxSize", this);
         return false;
     }
     boxSize = geometry->size;
     return true;
 }
 
-// --- neRigidBody ---
+// --- neRigidBody and neAnimatedBody alike ---
 
 neGeometry* neRigidBody::AddGeometry()
 {
-    RigidRecord* record = find_rigid_body(this);
-    if (record == nullptr)
-    {
-        report_refusal("neRigidBody::AddGeometry", this);
-        return nullptr;
-    }
-    return add_geometry(record, "neRigidBody::AddGeometry", this);
+    return add_geometry(rigid_or_refuse(this, "neRigidBody::AddGeometry"), "neRigidBody::AddGeometry", this);
+}
+
+neGeometry* neAnimatedBody::AddGeometry()
+{
+    return add_geometry(animated_or_refuse(this, "neAnimatedBody::AddGeometry"), "neAnimatedBody::AddGeometry", this);
 }
 
 void neRigidBody::UpdateBoundingInfo()
 {
-    RigidRecord* record = find_rigid_body(this);
-    if (record == nullptr)
-    {
-        report_refusal("neRigidBody::UpdateBoundingInfo", this);
-        return;
-    }
-    update_bounding_info(record, "neRigidBody::UpdateBoundingInfo", this);
+    update_bounding_info(rigid_or_refuse(this, "neRigidBody::UpdateBoundingInfo"), "neRigidBody::UpdateBoundingInfo",
+                         this);
 }
+
+void neAnimatedBody::UpdateBoundingInfo()
+{
+    update_bounding_info(animated_or_refuse(this, "neAnimatedBody::UpdateBoundingInfo"),
+                         "neAnimatedBody::UpdateBoundingInfo", this);
+}
+
+void neRigidBody::SetPos(const neV3& position)
+{
+    set_position(rigid_or_refuse(this, "neRigidBody::SetPos", is_finite(position)), position);
+}
+
+void neAnimatedBody::SetPos(const neV3& position)
+{
+    set_position(animated_or_refuse(this, "neAnimatedBody::SetPos", is_finite(position)), position);
+}
+
+neV3 neRigidBody::GetPos()
+{
+    return position_of(rigid_or_refuse(this, "neRigidBody::GetPos"));
+}
+
+neV3 neAnimatedBody::GetPos()
+{
+    return position_of(animated_or_refuse(this, "neAnimatedBody::GetPos"));
+}
+
+void neRigidBody::SetRotation(const neM3& rotation)
+{
+    set_rotation(rigid_or_refuse(this, "neRigidBody::SetRotation"), rotation, "neRigidBody::SetRotation", this);
+}
+
+void neAnimatedBody::SetRotation(const neM3& rotation)
+{
+    set_rotation(animated_or_refuse(this, "neAnimatedBody::SetRotation"), rotation, "neAnimatedBody::SetRotation",
+                 this);
+}
+
+neM3 neRigidBody::GetRotationM3()
+{
+    return rotation_of(rigid_or_refuse(this, "neRigidBody::GetRotationM3"));
+}
+
+neM3 neAnimatedBody::GetRotationM3()
+{
+    return rotation_of(animated_or_refuse(this, "neAnimatedBody::GetRotationM3"));
+}
+
+// --- neRigidBody alone ---
 
 void neRigidBody::SetMass(f32 mass)
 {
-    RigidRecord* record = find_rigid_body(this);
     // A body made massless would turn static in the middle of the world; only positive masses are taken.
-    if (record == nullptr || !is_finite(mass) || mass <= 0.0f)
+    if (RigidRecord* record = rigid_or_refuse(this, "neRigidBody::SetMass", is_finite(mass) && mass > 0.0f))
     {
-        report_refusal("neRigidBody::SetMass", this);
-        return;
+        record->mass = mass;
+        apply_mass_props(record);
     }
-    record->mass = mass;
-    apply_mass_props(record);
 }
 
 f32 neRigidBody::GetMass()
 {
-    RigidRecord* record = find_rigid_body(this);
-    if (record == nullptr)
-    {
-        report_refusal("neRigidBody::GetMass", this);
-        return 0.0f;
-    }
-    return record->mass;
+    RigidRecord* record = rigid_or_refuse(this, "neRigidBody::GetMass");
+    return record != nullptr ? record->mass : 0.0f;
 }
 
 void neRigidBody::SetInertiaTensor(const neV3& diagonal)
 {
-    RigidRecord* record = find_rigid_body(this);
-    if (record == nullptr || !is_finite(diagonal) || diagonal[0] < 0.0f || diagonal[1] < 0.0f || diagonal[2] < 0.0f)
+    const bool valid = is_finite(diagonal) && diagonal[0] >= 0.0f && diagonal[1] >= 0.0f && diagonal[2] >= 0.0f;
+    if (RigidRecord* record = rigid_or_refuse(this, "neRigidBody::SetInertiaTensor", valid))
     {
-        report_refusal("neRigidBody::SetInertiaTensor", this);
-        return;
+        record->inertia.Set(diagonal);
+        apply_mass_props(record);
     }
-    record->inertia.Set(diagonal);
-    apply_mass_props(record);
 }
 
 void neRigidBody::SetInertiaTensor(const neM3& tensor)
@@ -174,192 +237,51 @@ void neRigidBody::SetInertiaTensor(const neM3& tensor)
     SetInertiaTensor(diagonal.Set(tensor[0][0], tensor[1][1], tensor[2][2]));
 }
 
-void neRigidBody::SetPos(const neV3& position)
-{
-    RigidRecord* record = find_rigid_body(this);
-    if (record == nullptr || !is_finite(position))
-    {
-        report_refusal("neRigidBody::SetPos", this);
-        return;
-    }
-    backend::set_position(record->body, to_vec3(position));
-}
-
-neV3 neRigidBody::GetPos()
-{
-    RigidRecord* record = find_rigid_body(this);
-    if (record == nullptr)
-    {
-        report_refusal("neRigidBody::GetPos", this);
-        return zero_vector();
-    }
-    return to_ne(backend::position(record->body));
-}
-
-void neRigidBody::SetRotation(const neM3& rotation)
-{
-    RigidRecord* record = find_rigid_body(this);
-    if (record == nullptr)
-    {
-        report_refusal("neRigidBody::SetRotation", this);
-        return;
-    }
-    set_rotation(record, rotation, "neRigidBody::SetRotation", this);
-}
-
-neM3 neRigidBody::GetRotationM3()
-{
-    RigidRecord* record = find_rigid_body(this);
-    if (record == nullptr)
-    {
-        report_refusal("neRigidBody::GetRotationM3", this);
-        return identity_matrix();
-    }
-    return to_ne(backend::basis(record->body));
-}
-
 void neRigidBody::SetVelocity(const neV3& velocity)
 {
-    RigidRecord* record = find_rigid_body(this);
-    if (record == nullptr || !is_finite(velocity))
+    if (RigidRecord* record = rigid_or_refuse(this, "neRigidBody::SetVelocity", is_finite(velocity)))
     {
-        report_refusal("neRigidBody::SetVelocity", this);
-        return;
+        backend::set_linear_velocity(record->body, to_vec3(velocity));
     }
-    backend::set_linear_velocity(record->body, to_vec3(velocity));
-}
-
-neV3 neRigidBody::GetVelocity()
-{
-    RigidRecord* record = find_rigid_body(this);
-    if (record == nullptr)
-    {
-        report_refusal("neRigidBody::GetVelocity", this);
-        return zero_vector();
-    }
-    return to_ne(backend::linear_velocity(record->body));
 }
 
 void neRigidBody::SetAngularMomentum(const neV3& momentum)
 {
-    RigidRecord* record = find_rigid_body(this);
-    if (record == nullptr || !is_finite(momentum))
+    if (RigidRecord* record = rigid_or_refuse(this, "neRigidBody::SetAngularMomentum", is_finite(momentum)))
     {
-        report_refusal("neRigidBody::SetAngularMomentum", this);
-        return;
+        backend::set_angular_momentum(record->body, to_vec3(momentum));
     }
-    backend::set_angular_momentum(record->body, to_vec3(momentum));
+}
+
+neV3 neRigidBody::GetVelocity()
+{
+    RigidRecord* record = rigid_or_refuse(this, "neRigidBody::GetVelocity");
+    return record != nullptr ? to_ne(backend::linear_velocity(record->body)) : zero_vector();
 }
 
 neV3 neRigidBody::GetAngularVelocity()
 {
-    RigidRecord* record = find_rigid_body(this);
-    if (record == nullptr)
-    {
-        report_refusal("neRigidBody::GetAngularVelocity", this);
-        return zero_vector();
-    }
-    return to_ne(backend::angular_velocity(record->body));
+    RigidRecord* record = rigid_or_refuse(this, "neRigidBody::GetAngularVelocity");
+    return record != nullptr ? to_ne(backend::angular_velocity(record->body)) : zero_vector();
 }
 
 void neRigidBody::SetSleepingParameter(f32 sleepingParam)
 {
-    RigidRecord* record = find_rigid_body(this);
-    if (record == nullptr || !is_finite(sleepingParam))
+    if (RigidRecord* record = rigid_or_refuse(this, "neRigidBody::SetSleepingParameter", is_finite(sleepingParam)))
     {
-        report_refusal("neRigidBody::SetSleepingParameter", this);
-        return;
+        record->sleeping_parameter = sleepingParam;
+        backend::set_sleeping_parameter(record->body, sleepingParam);
     }
-    record->sleeping_parameter = sleepingParam;
-    backend::set_sleeping_parameter(record->body, sleepingParam);
 }
 
 f32 neRigidBody::GetSleepingParameter()
 {
-    RigidRecord* record = find_rigid_body(this);
-    if (record == nullptr)
-    {
-        report_refusal("neRigidBody::GetSleepingParameter", this);
-        return 0.0f;
-    }
-    return record->sleeping_parameter;
+    RigidRecord* record = rigid_or_refuse(this, "neRigidBody::GetSleepingParameter");
+    return record != nullptr ? record->sleeping_parameter : 0.0f;
 }
 
 neBool neRigidBody::IsIdle()
 {
-    RigidRecord* record = find_rigid_body(this);
-    if (record == nullptr)
-    {
-        report_refusal("neRigidBody::IsIdle", this);
-        return false;
-    }
-    return backend::is_sleeping(record->body);
-}
-
-// --- neAnimatedBody ---
-
-neGeometry* neAnimatedBody::AddGeometry()
-{
-    AnimatedRecord* record = find_animated_body(this);
-    if (record == nullptr)
-    {
-        report_refusal("neAnimatedBody::AddGeometry", this);
-        return nullptr;
-    }
-    return add_geometry(record, "neAnimatedBody::AddGeometry", this);
-}
-
-void neAnimatedBody::UpdateBoundingInfo()
-{
-    AnimatedRecord* record = find_animated_body(this);
-    if (record == nullptr)
-    {
-        report_refusal("neAnimatedBody::UpdateBoundingInfo", this);
-        return;
-    }
-    update_bounding_info(record, "neAnimatedBody::UpdateBoundingInfo", this);
-}
-
-void neAnimatedBody::SetPos(const neV3& position)
-{
-    AnimatedRecord* record = find_animated_body(this);
-    if (record == nullptr || !is_finite(position))
-    {
-        report_refusal("neAnimatedBody::SetPos", this);
-        return;
-    }
-    backend::set_position(record->body, to_vec3(position));
-}
-
-neV3 neAnimatedBody::GetPos()
-{
-    AnimatedRecord* record = find_animated_body(this);
-    if (record == nullptr)
-    {
-        report_refusal("neAnimatedBody::GetPos", this);
-        return zero_vector();
-    }
-    return to_ne(backend::position(record->body));
-}
-
-void neAnimatedBody::SetRotation(const neM3& rotation)
-{
-    AnimatedRecord* record = find_animated_body(this);
-    if (record == nullptr)
-    {
-        report_refusal("neAnimatedBody::SetRotation", this);
-        return;
-    }
-    set_rotation(record, rotation, "neAnimatedBody::SetRotation", this);
-}
-
-neM3 neAnimatedBody::GetRotationM3()
-{
-    AnimatedRecord* record = find_animated_body(this);
-    if (record == nullptr)
-    {
-        report_refusal("neAnimatedBody::GetRotationM3", this);
-        return identity_matrix();
-    }
-    return to_ne(backend::basis(record->body));
+    RigidRecord* record = rigid_or_refuse(this, "neRigidBody::IsIdle");
+    return record != nullptr && backend::is_sleeping(record->body);
 }

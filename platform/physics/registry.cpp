@@ -30,6 +30,17 @@ SimulatorRecord* find_simulator(const neSimulator* simulator)
 namespace
 {
 
+template <typename Record>
+Record* or_refuse(Record* record, const void* pointer, const char* operation, bool arguments_valid)
+{
+    if (record == nullptr || !arguments_valid)
+    {
+        report_refusal(operation, pointer);
+        return nullptr;
+    }
+    return record;
+}
+
 template <typename Map, typename Key> typename Map::mapped_type find_in(Map SimulatorRecord::*map, Key key)
 {
     if (key == nullptr)
@@ -63,6 +74,26 @@ AnimatedRecord* find_animated_body(const neAnimatedBody* body)
 GeometryRecord* find_geometry(const neGeometry* geometry)
 {
     return find_in(&SimulatorRecord::geometries, geometry);
+}
+
+SimulatorRecord* simulator_or_refuse(const neSimulator* simulator, const char* operation, bool arguments_valid)
+{
+    return or_refuse(find_simulator(simulator), simulator, operation, arguments_valid);
+}
+
+RigidRecord* rigid_or_refuse(const neRigidBody* body, const char* operation, bool arguments_valid)
+{
+    return or_refuse(find_rigid_body(body), body, operation, arguments_valid);
+}
+
+AnimatedRecord* animated_or_refuse(const neAnimatedBody* body, const char* operation, bool arguments_valid)
+{
+    return or_refuse(find_animated_body(body), body, operation, arguments_valid);
+}
+
+GeometryRecord* geometry_or_refuse(const neGeometry* geometry, const char* operation, bool arguments_valid)
+{
+    return or_refuse(find_geometry(geometry), geometry, operation, arguments_valid);
 }
 
 void report_refusal(const char* operation, const void* pointer)

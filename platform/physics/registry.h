@@ -66,4 +66,12 @@ GeometryRecord* find_geometry(const neGeometry* geometry);
 // pointer cannot flood the log).
 void report_refusal(const char* operation, const void* pointer);
 
+// The record behind a pointer the kit handed out, for an entry point named `operation`. Null, with the refusal
+// reported, for a pointer that is no live object of a live simulator, or when the caller's arguments were found
+// invalid (`arguments_valid` false): one refusal line either way.
+SimulatorRecord* simulator_or_refuse(const neSimulator* simulator, const char* operation, bool arguments_valid = true);
+RigidRecord* rigid_or_refuse(const neRigidBody* body, const char* operation, bool arguments_valid = true);
+AnimatedRecord* animated_or_refuse(const neAnimatedBody* body, const char* operation, bool arguments_valid = true);
+GeometryRecord* geometry_or_refuse(const neGeometry* geometry, const char* operation, bool arguments_valid = true);
+
 } // namespace platform::physics

@@ -22,6 +22,58 @@ void retire(SimulatorRecord* simulator, BodyRecord* record)
     record->body = nullptr;
 }
 
+// A body of one kind: its record kept in `storage` for the simulator's life, its address among the `live` ones.
+// Null for a refused simulator (already reported) or when memory runs out.
+template <typename Record, typename Kit>
+Kit* create_body(SimulatorRecord* simulator, std::vector<std::unique_ptr<Record>> SimulatorRecord::*storage,
+                 std::unordered_map<const Kit*, Record*> SimulatorRecord::*live, backend::BodyKind kind,
+                 const char* out_of_memory, const void* self)
+{
+    if (simulator == nullptr)
+    {
+        return nullptr;
+    }
+    try
+    {
+        auto record = std::make_unique<Record>();
+        Record* raw = record.get();
+        (simulator->*storage).reserve((simulator->*storage).size() + 1);
+        (simulator->*live).reserve((simulator->*live).size() + 1);
+        record->simulator = simulator;
+        record->body = backend::create_body(simulator->world, kind);
+        (simulator->*storage).push_back(std::move(record));
+        (simulator->*live).emplace(raw, raw);
+        return raw;
+    }
+    catch (const std::bad_alloc&)
+    {
+        report_refusal(out_of_memory, self);
+        return nullptr;
+    }
+}
+
+// Only the simulator's live bodies of this kind are freed: a body of another simulator or kind, or one already
+// freed, is refused. Nothing for a refused simulator (already reported).
+template <typename Record, typename Kit>
+void free_body(SimulatorRecord* simulator, std::unordered_map<const Kit*, Record*> SimulatorRecord::*live, Kit* body,
+               const char* operation)
+{
+    if (simulator == nullptr)
+    {
+        return;
+    }
+    auto& bodies = simulator->*live;
+    auto it = bodies.find(body);
+    if (it == bodies.end())
+    {
+        report_refusal(operation, body);
+        return;
+    }
+    backend::wake_touching_bodies(it->second->body);
+    retire(simulator, it->second);
+    bodies.erase(it);
+}
+
 } // namespace
 
 neSimulator* neSimulator::CreateSimulator(const neSimulatorSizeInfo&, neAllocatorAbstract*, const neV3* gravity)
@@ -54,10 +106,9 @@ void neSimulator::DestroySimulator(neSimulator* sim)
     {
         return;
     }
-    SimulatorRecord* simulator = find_simulator(sim);
+    SimulatorRecord* simulator = simulator_or_refuse(sim, "neSimulator::DestroySimulator");
     if (simulator == nullptr)
     {
-        report_refusal("neSimulator::DestroySimulator", sim);
         return;
     }
     auto& live = live_simulators();
@@ -83,114 +134,41 @@ void neSimulator::DestroySimulator(neSimulator* sim)
 
 neRigidBody* neSimulator::CreateRigidBody()
 {
-    SimulatorRecord* simulator = find_simulator(this);
-    if (simulator == nullptr)
-    {
-        report_refusal("neSimulator::CreateRigidBody", this);
-        return nullptr;
-    }
-    try
-    {
-        auto record = std::make_unique<RigidRecord>();
-        RigidRecord* raw = record.get();
-        simulator->rigid_storage.reserve(simulator->rigid_storage.size() + 1);
-        simulator->rigid_bodies.reserve(simulator->rigid_bodies.size() + 1);
-        record->simulator = simulator;
-        record->body = backend::create_body(simulator->world, backend::BodyKind::Dynamic);
-        simulator->rigid_storage.push_back(std::move(record));
-        simulator->rigid_bodies.emplace(raw, raw);
-        return raw;
-    }
-    catch (const std::bad_alloc&)
-    {
-        report_refusal("neSimulator::CreateRigidBody (out of memory)", this);
-        return nullptr;
-    }
+    return create_body(simulator_or_refuse(this, "neSimulator::CreateRigidBody"), &SimulatorRecord::rigid_storage,
+                       &SimulatorRecord::rigid_bodies, backend::BodyKind::Dynamic,
+                       "neSimulator::CreateRigidBody (out of memory)", this);
 }
 
 neAnimatedBody* neSimulator::CreateAnimatedBody()
 {
-    SimulatorRecord* simulator = find_simulator(this);
-    if (simulator == nullptr)
-    {
-        report_refusal("neSimulator::CreateAnimatedBody", this);
-        return nullptr;
-    }
-    try
-    {
-        auto record = std::make_unique<AnimatedRecord>();
-        AnimatedRecord* raw = record.get();
-        simulator->animated_storage.reserve(simulator->animated_storage.size() + 1);
-        simulator->animated_bodies.reserve(simulator->animated_bodies.size() + 1);
-        record->simulator = simulator;
-        record->body = backend::create_body(simulator->world, backend::BodyKind::Fixed);
-        simulator->animated_storage.push_back(std::move(record));
-        simulator->animated_bodies.emplace(raw, raw);
-        return raw;
-    }
-    catch (const std::bad_alloc&)
-    {
-        report_refusal("neSimulator::CreateAnimatedBody (out of memory)", this);
-        return nullptr;
-    }
+    return create_body(simulator_or_refuse(this, "neSimulator::CreateAnimatedBody"), &SimulatorRecord::animated_storage,
+                       &SimulatorRecord::animated_bodies, backend::BodyKind::Fixed,
+                       "neSimulator::CreateAnimatedBody (out of memory)", this);
 }
 
 void neSimulator::FreeRigidBody(neRigidBody* body)
 {
-    if (body == nullptr)
+    if (body != nullptr)
     {
-        return;
+        free_body(simulator_or_refuse(this, "neSimulator::FreeRigidBody"), &SimulatorRecord::rigid_bodies, body,
+                  "neSimulator::FreeRigidBody");
     }
-    SimulatorRecord* simulator = find_simulator(this);
-    if (simulator == nullptr)
-    {
-        report_refusal("neSimulator::FreeRigidBody", this);
-        return;
-    }
-    // Only this simulator's live bodies of this kind: a body of another simulator or kind, or one already freed,
-    // is refused.
-    auto it = simulator->rigid_bodies.find(body);
-    if (it == simulator->rigid_bodies.end())
-    {
-        report_refusal("neSimulator::FreeRigidBody", body);
-        return;
-    }
-    backend::wake_touching_bodies(it->second->body);
-    retire(simulator, it->second);
-    simulator->rigid_bodies.erase(it);
 }
 
 void neSimulator::FreeAnimatedBody(neAnimatedBody* body)
 {
-    if (body == nullptr)
+    if (body != nullptr)
     {
-        return;
+        free_body(simulator_or_refuse(this, "neSimulator::FreeAnimatedBody"), &SimulatorRecord::animated_bodies, body,
+                  "neSimulator::FreeAnimatedBody");
     }
-    SimulatorRecord* simulator = find_simulator(this);
-    if (simulator == nullptr)
-    {
-        report_refusal("neSimulator::FreeAnimatedBody", this);
-        return;
-    }
-    // Only this simulator's live bodies of this kind: a body of another simulator or kind, or one already freed,
-    // is refused.
-    auto it = simulator->animated_bodies.find(body);
-    if (it == simulator->animated_bodies.end())
-    {
-        report_refusal("neSimulator::FreeAnimatedBody", body);
-        return;
-    }
-    backend::wake_touching_bodies(it->second->body);
-    retire(simulator, it->second);
-    simulator->animated_bodies.erase(it);
 }
 
 void neSimulator::Advance(f32 sec, s32 nSteps, nePerformanceReport*)
 {
-    SimulatorRecord* simulator = find_simulator(this);
+    SimulatorRecord* simulator = simulator_or_refuse(this, "neSimulator::Advance");
     if (simulator == nullptr)
     {
-        report_refusal("neSimulator::Advance", this);
         return;
     }
     if (!is_finite(sec) || sec <= 0.0f || nSteps <= 0)
@@ -206,21 +184,17 @@ void neSimulator::Advance(f32 sec, s32 nSteps, nePerformanceReport*)
 
 void neSimulator::SetGravity(const neV3& gravity)
 {
-    SimulatorRecord* simulator = find_simulator(this);
-    if (simulator == nullptr || !is_finite(gravity))
+    if (SimulatorRecord* simulator = simulator_or_refuse(this, "neSimulator::SetGravity", is_finite(gravity)))
     {
-        report_refusal("neSimulator::SetGravity", this);
-        return;
+        backend::set_gravity(simulator->world, to_vec3(gravity));
     }
-    backend::set_gravity(simulator->world, to_vec3(gravity));
 }
 
 neV3 neSimulator::Gravity()
 {
-    SimulatorRecord* simulator = find_simulator(this);
+    SimulatorRecord* simulator = simulator_or_refuse(this, "neSimulator::Gravity");
     if (simulator == nullptr)
     {
-        report_refusal("neSimulator::Gravity", this);
         neV3 zero;
         return zero.SetZero();
     }

@@ -253,12 +253,8 @@ int zmvoEngine::DoInit()
     D3DXMatrixPerspectiveLH(&matProjection, m_fScreenWidth / m_fScreenHeight, 1.0f, 1.0f, 2000.0f);
     m_pDevice->SetTransform(D3DTS_PROJECTION, &matProjection);
 
-    // Straight down onto the desktop plane, the screen's top towards +z, until the camera takes over.
-    D3DXVECTOR3 vEye(0.0f, m_fScreenHeight, 0.0f);
-    D3DXVECTOR3 vTarget(0.0f, 0.0f, 0.0f);
-    D3DXVECTOR3 vUp(0.0f, 0.0f, 1.0f);
-    D3DXMATRIX matView;
-    D3DXMatrixLookAtLH(&matView, &vEye, &vTarget, &vUp);
+    // The overview until the camera takes over.
+    const D3DXMATRIX matView = OverviewView();
     m_pDevice->SetTransform(D3DTS_VIEW, &matView);
 
     // Every random number of the system is drawn after this seed, once per engine run.
@@ -287,6 +283,16 @@ int zmvoEngine::DoInit()
 
     zmvoLog::Trace("DoInit() <- Initialization done.");
     return 1;
+}
+
+D3DXMATRIX zmvoEngine::OverviewView()
+{
+    D3DXVECTOR3 vEye(0.0f, m_fScreenHeight, 0.0f);
+    D3DXVECTOR3 vTarget(0.0f, 0.0f, 0.0f);
+    D3DXVECTOR3 vUp(0.0f, 0.0f, 1.0f);
+    D3DXMATRIX matView;
+    D3DXMatrixLookAtLH(&matView, &vEye, &vTarget, &vUp);
+    return matView;
 }
 
 int zmvoEngine::ClampLightsNumber(int iLightsNumber)

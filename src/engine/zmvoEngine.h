@@ -44,6 +44,10 @@ class zmvoEngine
     // D3DCREATE_SOFTWARE_VERTEXPROCESSING without any shader test. 0 when the shaders fall short.
     static DWORD ChooseVertexProcessing(const D3DCAPS9& caps);
 
+    // The overview: the eye m_fScreenHeight above the desktop's centre looking straight down onto the desktop
+    // plane, the screen's top towards +z. Start-up's first view.
+    static D3DXMATRIX OverviewView();
+
     // The "Lights Number" setting bounded to the seven lamps the scene has lights for: 0..7.
     static int ClampLightsNumber(int iLightsNumber);
 

@@ -1,6 +1,6 @@
 // The GDI half of the atlases: the colour key at each display depth, the layout, icons composed on the key and
 // titles drawn and shortened to fit their cell, read back as real pixels.
-#include "desktop/support/fixture_desktop.h"
+#include "support/fixture_desktop.h"
 #include "desktop/zmvoDesktop.h"
 #include "shell/zmvoScreenMetrics.h"
 #include "win32/shell/icon_table.h"
@@ -12,12 +12,12 @@
 namespace
 {
 
-class DesktopAtlas : public fixture::DesktopFixture
+class DesktopAtlas : public zmvo_test::DesktopTest
 {
   protected:
     void SetUp() override
     {
-        DesktopFixture::SetUp();
+        DesktopTest::SetUp();
         m_iIconResolution = 32;
         use_registry("[HKEY_CURRENT_USER\\Control Panel\\Colors]\n\"Background\"=\"58 110 165\"\n");
     }

@@ -1,6 +1,6 @@
 // Desktop capture and icon sources over fixture desktops, through the real layer (registry, folders, list view,
 // icon theme).
-#include "desktop/support/fixture_desktop.h"
+#include "support/fixture_desktop.h"
 #include "desktop/zmvoDesktop.h"
 #include "support/standard_screen.h"
 
@@ -10,13 +10,13 @@
 namespace
 {
 
-class DesktopCapture : public fixture::DesktopFixture
+class DesktopCapture : public zmvo_test::DesktopTest
 {
   protected:
     void SetUp() override
     {
-        DesktopFixture::SetUp();
-        use_standard_screen();
+        DesktopTest::SetUp();
+        zmvo_test::use_standard_screen();
     }
 
     std::vector<std::string> titles(zmvoDesktop& desktop)

@@ -1,6 +1,6 @@
 // The background colour and the wallpaper settings the desktop's constructor reads, as one table of registry
 // fixtures.
-#include "desktop/support/fixture_desktop.h"
+#include "support/fixture_desktop.h"
 #include "desktop/zmvoDesktop.h"
 
 #include <cstring>
@@ -9,9 +9,9 @@
 namespace
 {
 
-using fixture::bmp_header;
+using zmvo_test::bmp_header;
 
-class DesktopSources : public fixture::DesktopFixture
+class DesktopSources : public zmvo_test::DesktopTest
 {
 };
 

@@ -1,297 +1,103 @@
-// The whole program under an X server: full screen and preview windows, ending on input, single instance, log.
+// The whole program full screen under an X server: ending on input, single instance, log, frame-time text, caps.
+#include "support/program_harness.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <signal.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-namespace fs = std::filesystem;
 
 namespace
 {
 
-const char kWindowTitle[] = "Zib'n Mavo window";
+using zmvo_test::kEndBoundMs;
+using zmvo_test::kStartBoundMs;
+using zmvo_test::ProgramHarness;
+using zmvo_test::ProgramProcess;
+using zmvo_test::Screenshot;
 
-// The program copied into a folder of its own, so that its settings file and log sit beside it.
-class Installation
+// Frames after which the dropped icons and titles lie on the floor: 2.5 s of simulated time, of which the fall
+// takes 1.4 s.
+constexpr int kDropFrames = 75;
+// Frames a program is given to react wrongly to something it must ignore.
+constexpr int kIgnoreFrames = 30;
+
+// The log is on unless a case says otherwise: its pump line tells when the engine listens to input.
+std::string with_log(const std::string& settings)
 {
-  public:
-    explicit Installation(const std::string& settings)
-    {
-        char pattern[] = "/tmp/zmvo-e2e-XXXXXX";
-        folder_ = mkdtemp(pattern);
-        fs::copy_file(ZMVO_PROGRAM, folder_ / "zibnmavo");
-        // The log is on unless a case says otherwise: its pump line tells when the engine listens to input.
-        std::ofstream(folder_ / "zibnmavo.ini")
-            << "[zibnmavo]\n" << (settings.find("debug=") == std::string::npos ? "debug=1\n" : "") << settings;
-    }
-    ~Installation()
-    {
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
-    const fs::path& folder() const
-    {
-        return folder_;
-    }
-    std::string log() const
-    {
-        std::ifstream in(folder_ / "zibnmavo.log");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    return (settings.find("debug=") == std::string::npos ? "debug=1\n" : "") + settings;
+}
 
-  private:
-    fs::path folder_;
-};
-
-class Process
+// Waits until the engine runs its pump, then until it has drawn a whole frame after that: the window appeared under
+// the pointer before, so the window procedure has taken in the first pointer position (it asks for the pointer's
+// place when it handles that first move, not when X reported it).
+void settle(ProgramHarness& harness, ProgramProcess& program)
 {
-  public:
-    Process(const Installation& installation, const std::vector<std::string>& arguments,
-            const std::string& caps = "")
-    {
-        pid_ = fork();
-        if (pid_ == 0)
-        {
-            if (!caps.empty())
-                setenv("PLATFORM_D3D9_CAPS", caps.c_str(), 1);
-            if (chdir(installation.folder().c_str()) != 0)
-                _exit(127);
-            std::vector<std::string> all{(installation.folder() / "zibnmavo").string()};
-            all.insert(all.end(), arguments.begin(), arguments.end());
-            std::vector<char*> argv;
-            for (std::string& a : all)
-                argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
-    }
-    ~Process()
-    {
-        if (pid_ > 0 && !exited_)
-        {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    // True when the process ended within timeout_ms; its status is then in status().
-    bool ends_within(int timeout_ms)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        do
-        {
-            if (exited_ || waitpid(pid_, &status_, WNOHANG) == pid_)
-            {
-                exited_ = true;
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        } while (std::chrono::steady_clock::now() < end);
-        return false;
-    }
-    int exit_code() const
-    {
-        return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
-    }
+    ASSERT_TRUE(harness.wait_for_log("Starting message pump")) << harness.log();
+    ASSERT_TRUE(harness.runs_for_frames(program, 2));
+}
 
-  private:
-    pid_t pid_ = -1;
-    int status_ = 0;
-    bool exited_ = false;
-};
-
-class ScreenSaverTest : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        display_ = XOpenDisplay(nullptr);
-        ASSERT_NE(display_, nullptr) << "these tests need an X server";
-        Window root = 0, child = 0;
-        int x = 0, y = 0;
-        unsigned int mask = 0;
-        XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &pointer_x_, &pointer_y_, &x, &y, &mask);
-        // A known pointer place before the program starts.
-        XTestFakeMotionEvent(display_, -1, 300, 200, CurrentTime);
-        XSync(display_, False);
-    }
-    void TearDown() override
-    {
-        // Without a window manager the keyboard follows the pointer: later tests on this display expect it back.
-        XTestFakeMotionEvent(display_, -1, pointer_x_, pointer_y_, CurrentTime);
-        XCloseDisplay(display_);
-    }
-    int pointer_x_ = 0;
-    int pointer_y_ = 0;
-
-    // The program's window below under (the root for full screen), or 0 when none appears within timeout_ms.
-    Window wait_for_window(Window under, int timeout_ms = 5000)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        do
-        {
-            Window found = find_titled(under ? under : DefaultRootWindow(display_));
-            if (found)
-                return found;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        } while (std::chrono::steady_clock::now() < end);
-        return 0;
-    }
-    Window find_titled(Window parent)
-    {
-        Window root = 0, up = 0, *children = nullptr;
-        unsigned int count = 0;
-        Window found = 0;
-        if (!XQueryTree(display_, parent, &root, &up, &children, &count))
-            return 0;
-        for (unsigned int i = 0; i < count && !found; ++i)
-        {
-            char* name = nullptr;
-            XWindowAttributes attributes{};
-            if (XFetchName(display_, children[i], &name) && name)
-            {
-                if (std::string(name) == kWindowTitle && XGetWindowAttributes(display_, children[i], &attributes) &&
-                    attributes.map_state == IsViewable)
-                    found = children[i];
-                XFree(name);
-            }
-        }
-        if (children)
-            XFree(children);
-        return found;
-    }
-    // Waits until the engine runs its pump, then gives it a moment to take in the first pointer position: the
-    // window procedure asks for the pointer's place when it handles the first move, not when X reported it.
-    void settle(const Installation& installation)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (installation.log().find("Starting message pump") == std::string::npos &&
-               std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-
-    Display* display_ = nullptr;
-};
-
-TEST_F(ScreenSaverTest, EachKindOfInputEndsTheFullScreenSaverWithinASecond)
+TEST(ScreenSaverTest, EachKindOfInputEndsTheFullScreenSaver)
 {
     struct Case
     {
         const char* what;
-        std::function<void(Display*)> act;
+        std::function<void(ProgramHarness&)> act;
     };
     const std::vector<Case> cases = {
-        {"key press",
-         [](Display* d) {
-             XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_space), True, CurrentTime);
-             XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_space), False, CurrentTime);
-         }},
-        {"left button release",
-         [](Display* d) {
-             XTestFakeButtonEvent(d, 1, True, CurrentTime);
-             XTestFakeButtonEvent(d, 1, False, CurrentTime);
-         }},
-        {"right button release",
-         [](Display* d) {
-             XTestFakeButtonEvent(d, 3, True, CurrentTime);
-             XTestFakeButtonEvent(d, 3, False, CurrentTime);
-         }},
-        {"middle button release",
-         [](Display* d) {
-             XTestFakeButtonEvent(d, 2, True, CurrentTime);
-             XTestFakeButtonEvent(d, 2, False, CurrentTime);
-         }},
-        {"move to a new place", [](Display* d) { XTestFakeMotionEvent(d, -1, 310, 205, CurrentTime); }},
+        {"key press", [](ProgramHarness& h) { h.press_key(XK_space); }},
+        {"left button release", [](ProgramHarness& h) { h.click(1); }},
+        {"right button release", [](ProgramHarness& h) { h.click(3); }},
+        {"middle button release", [](ProgramHarness& h) { h.click(2); }},
+        {"move to a new place", [](ProgramHarness& h) { h.move_pointer(310, 205); }},
     };
     for (const Case& c : cases)
     {
-        XTestFakeMotionEvent(display_, -1, 300, 200, CurrentTime);
-        XSync(display_, False);
-        Installation installation("Sleep=12\n");
-        Process program(installation, {"/s"});
-        ASSERT_NE(wait_for_window(0), 0u) << c.what;
-        settle(installation);
+        ProgramHarness harness(with_log("Sleep=12\n"));
+        // A known pointer place before the program starts.
+        harness.move_pointer(300, 200);
+        ProgramProcess program = harness.start({"/s"});
+        ASSERT_NE(harness.wait_for_window(), 0u) << c.what;
+        settle(harness, program);
         EXPECT_FALSE(program.ends_within(0)) << c.what << ": ended before any input";
-        c.act(display_);
-        XSync(display_, False);
-        EXPECT_TRUE(program.ends_within(1000)) << c.what;
+        c.act(harness);
+        EXPECT_TRUE(program.ends_within(kEndBoundMs)) << c.what;
         EXPECT_EQ(program.exit_code(), 0) << c.what;
     }
 }
 
-TEST_F(ScreenSaverTest, AMoveToTheFirstPositionDoesNotEndIt)
+TEST(ScreenSaverTest, AMoveToTheFirstPositionDoesNotEndIt)
 {
-    Installation installation("");
-    Process program(installation, {"/s"});
-    ASSERT_NE(wait_for_window(0), 0u);
-    settle(installation);
+    ProgramHarness harness(with_log(""));
+    harness.move_pointer(300, 200);
+    ProgramProcess program = harness.start({"/s"});
+    ASSERT_NE(harness.wait_for_window(), 0u);
+    settle(harness, program);
     // Away and back within one X request batch would still be two moves; only the first place itself is harmless.
-    XTestFakeMotionEvent(display_, -1, 300, 200, CurrentTime);
-    XSync(display_, False);
-    EXPECT_FALSE(program.ends_within(1200));
-    XTestFakeMotionEvent(display_, -1, 301, 200, CurrentTime);
-    XSync(display_, False);
-    EXPECT_TRUE(program.ends_within(1000));
+    harness.move_pointer(300, 200);
+    EXPECT_TRUE(harness.runs_for_frames(program, kIgnoreFrames));
+    harness.move_pointer(301, 200);
+    EXPECT_TRUE(program.ends_within(kEndBoundMs));
 }
 
-TEST_F(ScreenSaverTest, ASecondInstanceExitsAtOnce)
+TEST(ScreenSaverTest, ASecondInstanceExitsAtOnce)
 {
-    Installation installation("");
-    Process first(installation, {"/s"});
-    ASSERT_NE(wait_for_window(0), 0u);
-    Process second(installation, {"/s"});
-    EXPECT_TRUE(second.ends_within(1000));
+    ProgramHarness harness(with_log(""));
+    harness.move_pointer(300, 200);
+    ProgramProcess first = harness.start({"/s"});
+    ASSERT_NE(harness.wait_for_window(), 0u);
+    ProgramProcess second = harness.start({"/s"});
+    EXPECT_TRUE(second.ends_within(kEndBoundMs));
     EXPECT_EQ(second.exit_code(), 0);
     EXPECT_FALSE(first.ends_within(0));
-    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Escape), True, CurrentTime);
-    XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, XK_Escape), False, CurrentTime);
-    XSync(display_, False);
-    EXPECT_TRUE(first.ends_within(1000));
-}
-
-TEST_F(ScreenSaverTest, PreviewLivesInsideItsParentAndEndsWithIt)
-{
-    const Window parent =
-        XCreateSimpleWindow(display_, DefaultRootWindow(display_), 40, 30, 320, 240, 0, 0, 0x202020);
-    XMapWindow(display_, parent);
-    XSync(display_, False);
-    Installation installation("");
-    Process program(installation, {"/p", std::to_string(parent)});
-    const Window child = wait_for_window(parent);
-    ASSERT_NE(child, 0u);
-    XWindowAttributes attributes{};
-    ASSERT_TRUE(XGetWindowAttributes(display_, child, &attributes));
-    EXPECT_EQ(attributes.width, 320);
-    EXPECT_EQ(attributes.height, 240);
-    // A preview ignores input: it only ends with its host's window.
-    XTestFakeMotionEvent(display_, -1, 100, 100, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
-    XSync(display_, False);
-    EXPECT_FALSE(program.ends_within(800));
-    XDestroyWindow(display_, parent);
-    XSync(display_, False);
-    EXPECT_TRUE(program.ends_within(2000));
-    EXPECT_EQ(program.exit_code(), 0);
+    harness.press_key(XK_Escape);
+    EXPECT_TRUE(first.ends_within(kEndBoundMs));
 }
 
 // Each expected line, in this order, somewhere in the log.
@@ -308,24 +114,18 @@ TEST_F(ScreenSaverTest, PreviewLivesInsideItsParentAndEndsWithIt)
     return ::testing::AssertionSuccess();
 }
 
-void press_key(Display* display, KeySym sym)
+TEST(ScreenSaverTest, DebugLogHasTheEngineLinesInOrder)
 {
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), True, CurrentTime);
-    XTestFakeKeyEvent(display, XKeysymToKeycode(display, sym), False, CurrentTime);
-    XSync(display, False);
-}
-
-TEST_F(ScreenSaverTest, DebugLogHasTheEngineLinesInOrder)
-{
-    Installation installation("debug=1\n");
+    ProgramHarness harness(with_log("debug=1\n"));
+    harness.move_pointer(300, 200);
     {
-        Process program(installation, {"/s"});
-        ASSERT_NE(wait_for_window(0), 0u);
-        settle(installation);
-        press_key(display_, XK_a);
-        ASSERT_TRUE(program.ends_within(1000));
+        ProgramProcess program = harness.start({"/s"});
+        ASSERT_NE(harness.wait_for_window(), 0u);
+        settle(harness, program);
+        harness.press_key(XK_a);
+        ASSERT_TRUE(program.ends_within(kEndBoundMs));
     }
-    const std::string log = installation.log();
+    const std::string log = harness.log();
     EXPECT_EQ(log.find("DoInit() -> Calling Direct3DCreate9()..."), log.find('\t') + 1) << "the first line";
     EXPECT_TRUE(has_lines_in_order(log, {
         "DoInit() -> Calling Direct3DCreate9()...",
@@ -341,68 +141,52 @@ TEST_F(ScreenSaverTest, DebugLogHasTheEngineLinesInOrder)
     }));
 }
 
-TEST_F(ScreenSaverTest, ANegativeOrHugeSleepDoesNotStallTheEngine)
+TEST(ScreenSaverTest, ANegativeOrHugeSleepDoesNotStallTheEngine)
 {
-    // The frame bounds the sleep to 0..1000 ms, so input is seen within about a second either way.
-    const std::pair<const char*, int> cases[] = {{"Sleep=-1\n", 1000}, {"Sleep=86400000\n", 2500}};
-    for (const auto& [settings, timeout_ms] : cases)
+    // The frame bounds the sleep to 0..1000 ms, so input is seen within a second either way; a day's sleep would
+    // outlast the bound by far.
+    for (const char* settings : {"Sleep=-1\n", "Sleep=86400000\n"})
     {
-        Installation installation(settings);
-        Process program(installation, {"/s"});
-        ASSERT_NE(wait_for_window(0), 0u) << settings;
-        settle(installation);
-        press_key(display_, XK_a);
-        EXPECT_TRUE(program.ends_within(timeout_ms)) << settings;
+        ProgramHarness harness(with_log(settings));
+        harness.move_pointer(300, 200);
+        ProgramProcess program = harness.start({"/s"});
+        ASSERT_NE(harness.wait_for_window(), 0u) << settings;
+        settle(harness, program);
+        harness.press_key(XK_a);
+        EXPECT_TRUE(program.ends_within(kEndBoundMs)) << settings;
     }
 }
 
 // Pixels of the rectangle whose red and green both exceed floor: white text, blended over the floor included.
-int white_pixels(Display* display, Window window, int x, int y, int width, int height, int floor = 96)
+int white_pixels(const Screenshot& shot, int x, int y, int width, int height, int floor = 96)
 {
-    XImage* image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
-    if (!image)
-        return -1;
     int count = 0;
-    for (int row = 0; row < height; ++row)
-        for (int column = 0; column < width; ++column)
+    for (int row = y; row < y + height; ++row)
+        for (int column = x; column < x + width; ++column)
         {
-            const unsigned long pixel = XGetPixel(image, column, row);
-            const int r = static_cast<int>((pixel >> 16) & 0xFF), g = static_cast<int>((pixel >> 8) & 0xFF),
-                      b = static_cast<int>(pixel & 0xFF);
             // Light in red and green as well: the floor's blues and the black clear never are.
-            (void)b;
-            if (std::min(r, g) > floor)
+            const zmvo_test::Rgb c = shot.rgb(column, row);
+            if (std::min(c.r, c.g) > floor)
                 ++count;
         }
-    XDestroyImage(image);
     return count;
 }
 
-int pixels_of_colour(Display* display, Window window, unsigned long rgb, int width, int height)
-{
-    XImage* image = XGetImage(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
-    if (!image)
-        return -1;
-    int count = 0;
-    for (int row = 0; row < height; ++row)
-        for (int column = 0; column < width; ++column)
-            count += (XGetPixel(image, column, row) & 0xFFFFFF) == rgb ? 1 : 0;
-    XDestroyImage(image);
-    return count;
-}
-
-TEST_F(ScreenSaverTest, FrameTimeTextIsWhiteAtTheTopLeftOnlyWhenAskedFor)
+TEST(ScreenSaverTest, FrameTimeTextIsWhiteAtTheTopLeftOnlyWhenAskedFor)
 {
     for (const bool fps : {true, false})
     {
-        Installation installation(fps ? "FPS=1\n" : "FPS=0\n");
-        Process program(installation, {"/s"});
-        ASSERT_NE(wait_for_window(0), 0u);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ProgramHarness harness(with_log(fps ? "FPS=1\n" : "FPS=0\n"));
+        harness.move_pointer(300, 200);
+        ProgramProcess program = harness.start({"/s"});
+        ASSERT_NE(harness.wait_for_window(), 0u);
+        // Once the titles have dropped past it, the corner shows the bare floor or the text.
+        ASSERT_TRUE(harness.runs_for_frames(program, kDropFrames));
+        const Screenshot shot = harness.screenshot();
+        ASSERT_FALSE(shot.empty());
+        shot.save(fps ? "e2e-frame-time-on" : "e2e-frame-time-off");
         // Right of the first desktop icon, where the text runs over the bare (coloured) floor.
-        const int text = white_pixels(display_, DefaultRootWindow(display_), 55, 8, 80, 20, 80);
+        const int text = white_pixels(shot, 55, 8, 80, 20, 80);
         if (fps)
         {
             EXPECT_GT(text, 5) << "no frame-time text at the top left";
@@ -411,43 +195,26 @@ TEST_F(ScreenSaverTest, FrameTimeTextIsWhiteAtTheTopLeftOnlyWhenAskedFor)
         {
             EXPECT_EQ(text, 0);
         }
-        press_key(display_, XK_a);
-        EXPECT_TRUE(program.ends_within(1000));
+        harness.press_key(XK_a);
+        EXPECT_TRUE(program.ends_within(kEndBoundMs));
     }
 }
 
-TEST_F(ScreenSaverTest, PreviewDrawsInsideItsParent)
+TEST(ScreenSaverTest, FullScreenWindowCoversTheScreen)
 {
-    const Window parent =
-        XCreateSimpleWindow(display_, DefaultRootWindow(display_), 100, 80, 800, 600, 0, 0, 0x808080);
-    XMapWindow(display_, parent);
-    XSync(display_, False);
-    Installation installation("FPS=1\n");
-    Process program(installation, {"/p", std::to_string(parent)});
-    ASSERT_NE(wait_for_window(parent), 0u);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    // The frame, scaled to the parent, covers the whole grey parent and carries the text at its top left,
-    // dimmer for the scaling.
-    EXPECT_EQ(pixels_of_colour(display_, parent, 0x808080, 800, 600), 0);
-    EXPECT_GT(white_pixels(display_, parent, 43, 6, 60, 16, 60), 3);
-    XDestroyWindow(display_, parent);
-    XSync(display_, False);
-    EXPECT_TRUE(program.ends_within(2000));
-}
-
-TEST_F(ScreenSaverTest, FullScreenWindowCoversTheScreen)
-{
-    Installation installation("");
-    Process program(installation, {"/s"});
-    const Window window = wait_for_window(0);
+    ProgramHarness harness(with_log(""));
+    harness.move_pointer(300, 200);
+    ProgramProcess program = harness.start({"/s"});
+    const Window window = harness.wait_for_window();
     ASSERT_NE(window, 0u);
-    const int screen_w = DisplayWidth(display_, DefaultScreen(display_));
-    const int screen_h = DisplayHeight(display_, DefaultScreen(display_));
+    Display* display = harness.display();
+    const int screen_w = DisplayWidth(display, DefaultScreen(display));
+    const int screen_h = DisplayHeight(display, DefaultScreen(display));
     XWindowAttributes attributes{};
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartBoundMs);
     do
     {
-        ASSERT_TRUE(XGetWindowAttributes(display_, window, &attributes));
+        ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
         if (attributes.width == screen_w && attributes.height == screen_h)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -456,11 +223,11 @@ TEST_F(ScreenSaverTest, FullScreenWindowCoversTheScreen)
     EXPECT_EQ(attributes.y, 0);
     EXPECT_EQ(attributes.width, screen_w);
     EXPECT_EQ(attributes.height, screen_h);
-    press_key(display_, XK_a);
-    EXPECT_TRUE(program.ends_within(1000));
+    harness.press_key(XK_a);
+    EXPECT_TRUE(program.ends_within(kEndBoundMs));
 }
 
-TEST_F(ScreenSaverTest, CapsDecideTheVertexProcessingOrEndTheStart)
+TEST(ScreenSaverTest, CapsDecideTheVertexProcessingOrEndTheStart)
 {
     struct Case
     {
@@ -475,18 +242,19 @@ TEST_F(ScreenSaverTest, CapsDecideTheVertexProcessingOrEndTheStart)
     };
     for (const Case& c : cases)
     {
-        Installation installation("debug=1\n");
-        Process program(installation, {"/s"}, c.caps);
+        ProgramHarness harness(with_log("debug=1\n"));
+        harness.move_pointer(300, 200);
+        ProgramProcess program = harness.start({"/s"}, {{"PLATFORM_D3D9_CAPS", std::string(c.caps)}});
         if (c.starts)
         {
-            ASSERT_NE(wait_for_window(0), 0u) << c.caps;
-            settle(installation);
+            ASSERT_NE(harness.wait_for_window(), 0u) << c.caps;
+            settle(harness, program);
             EXPECT_FALSE(program.ends_within(0)) << c.caps;
-            press_key(display_, XK_a);
+            harness.press_key(XK_a);
         }
         // A failed start ends the engine thread, and with it the program, without any input.
-        ASSERT_TRUE(program.ends_within(c.starts ? 1000 : 5000)) << c.caps;
-        const std::string log = installation.log();
+        ASSERT_TRUE(program.ends_within(c.starts ? kEndBoundMs : kStartBoundMs)) << c.caps;
+        const std::string log = harness.log();
         EXPECT_EQ(log.find("DoInit() <- Initialization done.") != std::string::npos, c.starts) << c.caps << log;
         EXPECT_EQ(log.find("DoInit() <- CreateDevice() done.") != std::string::npos, c.starts) << c.caps;
         if (c.error_line)

@@ -1,10 +1,14 @@
 // The engine object as static initialisation leaves it, and the single-instance guard of its thread.
 #include "engine/zmvoEngine.h"
-#include "platform/win32/kernel/temp_folder.h"
+#include "support/temp_folder.h"
 #include "shell/zmvoLog.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
+
+using zmvo_test::file_exists;
+using zmvo_test::read_text;
+using zmvo_test::TempFolder;
 
 TEST(Engine, StartsWithItsInitialValues)
 {

@@ -1,5 +1,5 @@
 // The log: nothing while disabled, one whole line per trace with its time stamp, long messages cut.
-#include "platform/win32/kernel/temp_folder.h"
+#include "support/temp_folder.h"
 #include "shell/zmvoLog.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,10 @@
 #include <set>
 #include <thread>
 #include <vector>
+
+using zmvo_test::file_exists;
+using zmvo_test::read_text;
+using zmvo_test::TempFolder;
 
 namespace
 {

@@ -1,10 +1,15 @@
 // The settings file: defaults, the corrections made when reading, and what is written back after OK.
-#include "platform/win32/kernel/temp_folder.h"
+#include "support/temp_folder.h"
 #include "shell/zmvoSettings.h"
 
 #include <climits>
 #include <functional>
 #include <gtest/gtest.h>
+
+using zmvo_test::file_exists;
+using zmvo_test::read_text;
+using zmvo_test::TempFolder;
+using zmvo_test::write_text;
 
 namespace
 {

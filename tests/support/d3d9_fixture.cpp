@@ -6,18 +6,9 @@
 #include <cstdio>
 #include <mutex>
 
-#include "d3d9/capture.h"
 #include "d3d9/device_bridge.h"
 
 namespace zmvo_test {
-
-::testing::AssertionResult near_rgb(Rgb a, Rgb e, int tolerance)
-{
-    if (std::abs(a.r - e.r) <= tolerance && std::abs(a.g - e.g) <= tolerance && std::abs(a.b - e.b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "colour (" << a.r << ", " << a.g << ", " << a.b << ") is not within "
-                                         << tolerance << " of (" << e.r << ", " << e.g << ", " << e.b << ")";
-}
 
 D3D9Window::~D3D9Window()
 {
@@ -99,7 +90,7 @@ Rgb D3D9Window::mean(UINT x0, UINT y0, UINT x1, UINT y1) const
 
 bool D3D9Window::save_png(const std::string& path) const
 {
-    return platform::d3d9::write_png(path, pixels_, width_, height_);
+    return zmvo_test::save_png(path, pixels_, width_, height_);
 }
 
 D3DMATRIX identity_matrix()

@@ -10,20 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "support/pixels.h"
+
 namespace zmvo_test {
-
-struct Rgb
-{
-    int r, g, b;
-};
-
-inline Rgb rgb_of(uint32_t argb)
-{
-    return Rgb{(int)((argb >> 16) & 0xFF), (int)((argb >> 8) & 0xFF), (int)(argb & 0xFF)};
-}
-
-// Each channel of `actual` within `tolerance` of `expected`.
-::testing::AssertionResult near_rgb(Rgb actual, Rgb expected, int tolerance);
 
 class D3D9Window
 {

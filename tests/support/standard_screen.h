@@ -4,9 +4,14 @@
 
 #include "shell/zmvoScreenMetrics.h"
 
+namespace zmvo_test
+{
+
 inline void use_standard_screen()
 {
     m_fScreenWidth = 1024.0f;
     m_fScreenHeight = 768.0f;
     m_iIconResolution = 32;
 }
+
+} // namespace zmvo_test

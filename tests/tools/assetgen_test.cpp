@@ -1,5 +1,6 @@
 // The asset generator: byte-identical output from run to run, and what it writes matches what the build embeds.
 #include "models/manifest.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,6 @@ using namespace zmvo_test;
 namespace
 {
 
-std::string temp_folder(const char* tag)
-{
-    std::string pattern = std::string(::testing::TempDir()) + "/assetgen_" + tag + "_XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    const char* made = mkdtemp(buf.data());
-    return made ? made : "";
-}
-
 int run(const std::string& command)
 {
     int status = std::system(command.c_str());
@@ -32,7 +24,8 @@ TEST(AssetGen, TwoRunsWriteTheSameBytes)
 {
     const char* tool = std::getenv("ZMVO_ASSETGEN");
     ASSERT_NE(tool, nullptr);
-    std::string a = temp_folder("a"), b = temp_folder("b");
+    TempFolder first_folder, second_folder;
+    const std::string a = first_folder.path(), b = second_folder.path();
     ASSERT_FALSE(a.empty());
     ASSERT_FALSE(b.empty());
     ASSERT_EQ(run(std::string("'") + tool + "' '" + a + "'"), 0);
@@ -50,7 +43,6 @@ TEST(AssetGen, TwoRunsWriteTheSameBytes)
         // The build's own copy came from the same generator.
         EXPECT_EQ(first, read_bytes(asset_dir() + "/" + f)) << f;
     }
-    run("rm -rf '" + a + "' '" + b + "'");
 }
 
 TEST(AssetGen, ManifestFiguresAddUp)

@@ -1,4 +1,6 @@
 // The resource compiler: the table it writes for a small script, and its refusal of a broken one.
+#include "support/temp_folder.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,15 +12,6 @@
 
 namespace
 {
-
-std::string folder()
-{
-    std::string pattern = std::string(::testing::TempDir()) + "/rc_XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    const char* made = mkdtemp(buf.data());
-    return made ? made : "";
-}
 
 void write(const std::string& path, const std::string& text)
 {
@@ -47,7 +40,8 @@ int run(const std::string& dir, const std::string& script)
 TEST(ResourceCompiler, TableNamesLanguagesAndSizes)
 {
     ASSERT_NE(std::getenv("ZMVO_RC"), nullptr);
-    std::string dir = folder();
+    zmvo_test::TempFolder folder;
+    const std::string dir = folder.path();
     ASSERT_FALSE(dir.empty());
     write(dir + "/a.bin", "hello");
     write(dir + "/b.bin", std::string(1000, 'x'));
@@ -60,15 +54,15 @@ TEST(ResourceCompiler, TableNamesLanguagesAndSizes)
     std::string table = read(dir + "/out.cpp"), assembly = read(dir + "/out.S");
     EXPECT_NE(table.find("{\"FILE\", 0, nullptr, 121, 1033, zmvo_resource_0, 5u}"), std::string::npos) << table;
     EXPECT_NE(table.find("{nullptr, 10, \"Logo\", 0, 1031, zmvo_resource_1, 1000u}"), std::string::npos) << table;
-    EXPECT_NE(table.find("zmvo_linked_resources = {entries, 2}"), std::string::npos);
+    EXPECT_NE(table.find("platform_linked_resources = {entries, 2}"), std::string::npos);
     EXPECT_NE(assembly.find(".balign 16"), std::string::npos);
     EXPECT_NE(assembly.find(".incbin \"" + dir + "/a.bin\""), std::string::npos);
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(ResourceCompiler, BrokenScriptsFailWithTheirLine)
 {
-    std::string dir = folder();
+    zmvo_test::TempFolder folder;
+    const std::string dir = folder.path();
     ASSERT_FALSE(dir.empty());
     write(dir + "/missing.rc", "LANGUAGE 9, 1\n\n121 FILE \"absent.bin\"\n");
     EXPECT_NE(run(dir, "missing.rc"), 0);
@@ -76,7 +70,6 @@ TEST(ResourceCompiler, BrokenScriptsFailWithTheirLine)
     write(dir + "/garbled.rc", "121 FILE\n");
     EXPECT_NE(run(dir, "garbled.rc"), 0);
     EXPECT_NE(read(dir + "/errors.txt").find("garbled.rc:1:"), std::string::npos);
-    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 } // namespace

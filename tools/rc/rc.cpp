@@ -192,7 +192,7 @@ int main(int argc, char** argv)
     if (resources.empty())
         c += "    {nullptr, 0, nullptr, 0, 0, nullptr, 0},\n";
     c += "};\n} // namespace\n\n";
-    c += "extern \"C\" const platform::win32::LinkedResourceTable zmvo_linked_resources = {entries, " +
+    c += "extern \"C\" const platform::win32::LinkedResourceTable platform_linked_resources = {entries, " +
          std::to_string(resources.size()) + "};\n";
     if (!write_if_changed(asm_path, s) || !write_if_changed(table_path, c))
     {

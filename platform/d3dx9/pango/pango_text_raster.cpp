@@ -4,6 +4,8 @@
 // layer uses pango on the main thread, and pango's objects must not be shared between threads.
 #include "d3dx9/text_raster.h"
 
+#include "common/strings.h"
+
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -13,25 +15,6 @@ namespace platform::d3dx9
 {
 namespace
 {
-
-// Text from the system comes in the ANSI code page; anything that is not valid UTF-8 is read as Latin-1.
-std::string to_utf8(const std::string& text)
-{
-    if (g_utf8_validate(text.data(), gssize(text.size()), nullptr))
-        return text;
-    std::string out;
-    for (unsigned char c : text)
-    {
-        if (c < 0x80)
-            out += char(c);
-        else
-        {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 class PangoTextRaster final : public TextRaster
 {
@@ -98,7 +81,7 @@ public:
     {
         PangoLayout* layout = pango_layout_new(context_);
         pango_layout_set_font_description(layout, description_);
-        const std::string utf8 = to_utf8(text);
+        const std::string utf8 = common::repair_utf8(text);
         pango_layout_set_text(layout, utf8.c_str(), int(utf8.size()));
         if (wrap_width > 0)
         {

@@ -1,5 +1,6 @@
 // DrawTextA: the layer's own line breaking (so what is measured is exactly what is drawn), widths and glyph
 // coverage from the text backend, blended in the text colour into the DC's bitmap; and the icon-title font.
+#include "common/strings.h"
 #include "win32/gdi/backend.h"
 #include "win32/gdi/gdi_objects.h"
 #include "win32/kernel/last_error.h"
@@ -11,40 +12,6 @@ namespace platform::win32::gdi
 {
 namespace
 {
-
-// Each invalid UTF-8 byte becomes U+FFFD, so that pango measures and draws every byte it is given.
-std::string repair_utf8(const std::string& in)
-{
-    std::string out;
-    size_t i = 0;
-    while (i < in.size())
-    {
-        unsigned char c = in[i];
-        size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = n > 0 && i + n <= in.size();
-        for (size_t k = 1; ok && k < n; ++k)
-            ok = (static_cast<unsigned char>(in[i + k]) >> 6) == 2;
-        if (ok && n > 1)
-        {
-            uint32_t cp = c & (0x7F >> n);
-            for (size_t k = 1; k < n; ++k)
-                cp = cp << 6 | (in[i + k] & 0x3F);
-            static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-            ok = cp >= kMin[n] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp < 0xE000);
-        }
-        if (ok && c != 0)
-        {
-            out.append(in, i, n);
-            i += n;
-        }
-        else
-        {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
 
 // The start of each UTF-8 character, so that cuts never split one.
 size_t previous_character(const std::string& s, size_t end)
@@ -300,7 +267,7 @@ extern "C" int WINAPI DrawTextA(HDC hdc, LPCSTR lpchText, int cchText, LPRECT lp
     std::string text = cchText < 0 ? std::string(lpchText) : std::string(lpchText ? lpchText : "", size_t(cchText));
     if (!(format & DT_NOPREFIX))
         text = strip_prefixes(text);
-    text = repair_utf8(text);
+    text = platform::common::repair_utf8(text);
     TextFont* font = font_of(*dc);
     int width = lprc->right - lprc->left;
     Layout layout = lay_out(font, text, width, format);

@@ -1,27 +1,24 @@
 // The object table and the GDI entry points that make, select, describe and delete objects.
 #include "win32/gdi/gdi_objects.h"
 
+#include "common/handle_table.h"
 #include "win32/gdi/backend.h"
 #include "win32/kernel/last_error.h"
 
 #include <cstring>
 #include <sys/mman.h>
-#include <unordered_map>
 
 namespace platform::win32::gdi
 {
 namespace
 {
 
-// GDI handles count up from here and are never reused; the range is apart from icons, keys and windows.
-constexpr uintptr_t kFirstObject = 0x40000001;
-constexpr uintptr_t kLastObject = 0x4FFFFFFF;
+using ObjectTable = common::HandleTable<HGDIOBJ, Object, std::recursive_mutex>;
 
+// The objects, and the stock ones every fresh DC holds (made on first use); all guarded by the objects' lock.
 struct Table
 {
-    std::recursive_mutex lock;
-    uintptr_t next = kFirstObject;
-    std::unordered_map<uintptr_t, Object> objects;
+    ObjectTable objects{common::kGdiObjects};
     HGDIOBJ stock_bitmap = nullptr;
     HGDIOBJ stock_brush = nullptr;
     HGDIOBJ stock_font = nullptr;
@@ -35,12 +32,10 @@ Table& table()
 
 HGDIOBJ insert_locked(Object object)
 {
-    Table& t = table();
-    if (t.next > kLastObject)
+    HGDIOBJ made = table().objects.add_locked(std::move(object));
+    if (!made)
         return fail(ERROR_NOT_ENOUGH_MEMORY, HGDIOBJ(nullptr));
-    uintptr_t value = t.next++;
-    t.objects.emplace(value, std::move(object));
-    return reinterpret_cast<HGDIOBJ>(value);
+    return made;
 }
 
 int word_aligned_stride(int width, int bpp)
@@ -100,14 +95,12 @@ void make_stock_locked()
 
 std::unique_lock<std::recursive_mutex> lock_table()
 {
-    return std::unique_lock<std::recursive_mutex>(table().lock);
+    return table().objects.lock();
 }
 
 Object* find_object(HGDIOBJ handle)
 {
-    Table& t = table();
-    auto found = t.objects.find(reinterpret_cast<uintptr_t>(handle));
-    return found == t.objects.end() ? nullptr : &found->second;
+    return table().objects.find_locked(handle);
 }
 
 Dc* find_dc(HDC dc)
@@ -190,7 +183,7 @@ extern "C" BOOL WINAPI DeleteDC(HDC hdc)
     if (Bitmap* b = selected_bitmap(*dc))
         if (b->selected_into == hdc)
             b->selected_into = nullptr;
-    table().objects.erase(reinterpret_cast<uintptr_t>(hdc));
+    table().objects.remove_locked(hdc);
     return TRUE;
 }
 
@@ -241,15 +234,16 @@ extern "C" BOOL WINAPI DeleteObject(HGDIOBJ ho)
     if (o->kind == ObjectKind::Bitmap && o->bitmap->selected_into)
         return fail(ERROR_INVALID_PARAMETER, FALSE);
     // A brush or font still selected into a DC stays, as a bitmap does.
-    if (o->kind == ObjectKind::Brush || o->kind == ObjectKind::Font)
-        for (const auto& entry : table().objects)
-            if (entry.second.kind == ObjectKind::Dc && (entry.second.dc->brush == ho || entry.second.dc->font == ho))
-                return fail(ERROR_INVALID_PARAMETER, FALSE);
+    if ((o->kind == ObjectKind::Brush || o->kind == ObjectKind::Font) &&
+        table().objects.any_locked([ho](const Object& other) {
+            return other.kind == ObjectKind::Dc && (other.dc->brush == ho || other.dc->font == ho);
+        }))
+        return fail(ERROR_INVALID_PARAMETER, FALSE);
     if (o->kind == ObjectKind::Bitmap && o->bitmap->dib_section)
         munmap(o->bitmap->pixels, o->bitmap->mapped_size);
     if (o->kind == ObjectKind::Font && o->font->text)
         release_text_font(o->font->text);
-    table().objects.erase(reinterpret_cast<uintptr_t>(ho));
+    table().objects.remove_locked(ho);
     return TRUE;
 }
 

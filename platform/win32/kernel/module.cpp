@@ -1,4 +1,5 @@
 // The module: one fixed pseudo handle for the program, and the executable's real path.
+#include "common/handle_ranges.h"
 #include "win32/kernel/last_error.h"
 #include "win32/kernel/module_path.h"
 
@@ -12,7 +13,7 @@ namespace platform::win32
 HMODULE program_module()
 {
     // Any fixed non-NULL value below 2^31 will do: nothing dereferences it.
-    return reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x00400000));
+    return reinterpret_cast<HMODULE>(common::kProgramModule.first);
 }
 
 std::string executable_path()
@@ -35,6 +36,26 @@ std::string executable_path()
     if (path.size() > deleted_length && path.compare(path.size() - deleted_length, deleted_length, deleted) == 0)
         path.resize(path.size() - deleted_length);
     return path;
+}
+
+std::string program_name_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return name;
+}
+
+const std::string& program_name()
+{
+    // Never destroyed: the registry and the X error handler may ask for it from exit-time destructors.
+    static const std::string* name = [] {
+        std::string derived = program_name_of(executable_path());
+        return new std::string(derived.empty() ? "program" : derived);
+    }();
+    return *name;
 }
 
 } // namespace platform::win32

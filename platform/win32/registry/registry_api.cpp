@@ -1,5 +1,8 @@
 // RegOpenKeyExA, RegQueryValueExA and RegCloseKey over the tree, filled once from the defaults and the .reg files.
+#include "common/handle_table.h"
+#include "common/strings.h"
 #include "win32/kernel/last_error.h"
+#include "win32/kernel/module_path.h"
 #include "win32/registry/linux_desktop.h"
 #include "win32/registry/registry.h"
 #include "win32/registry/registry_tree.h"
@@ -8,8 +11,8 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <sstream>
-#include <unordered_map>
 
 namespace platform::win32::registry
 {
@@ -29,16 +32,11 @@ struct OpenKey
     std::vector<std::string> path;
 };
 
-// Opened keys count up from here and are never reused; apart from every other handle kind, below 2^31.
-constexpr uintptr_t kFirstKey = 0x50000001;
-constexpr uintptr_t kLastKey = 0x57FFFFFF;
-
 struct Registry
 {
-    std::mutex lock;
-    std::unique_ptr<Tree> tree;
-    uintptr_t next_key = kFirstKey;
-    std::unordered_map<uintptr_t, OpenKey> open_keys;
+    std::mutex lock;            // guards tree; taken before the open keys' own lock, never after it
+    std::unique_ptr<Tree> tree; // null until first read
+    common::HandleTable<HKEY, OpenKey> open_keys{common::kRegistryKeys};
 };
 
 Registry& registry()
@@ -61,21 +59,9 @@ std::unique_ptr<Tree> load_tree()
     auto tree = std::make_unique<Tree>();
     apply_reg_text(*tree, default_registry_text(), "built-in defaults");
     const char* files = std::getenv("PLATFORM_REGISTRY");
-    std::vector<std::string> paths;
     if (files)
     {
-        std::string list = files;
-        size_t start = 0;
-        while (start <= list.size())
-        {
-            size_t end = list.find(':', start);
-            if (end == std::string::npos)
-                end = list.size();
-            if (end > start)
-                paths.push_back(list.substr(start, end - start));
-            start = end + 1;
-        }
-        for (const std::string& path : paths)
+        for (const std::string& path : common::split(files, ':'))
         {
             bool ok = false;
             std::string text = read_whole_file(path, &ok);
@@ -91,7 +77,7 @@ std::unique_ptr<Tree> load_tree()
         const char* home = std::getenv("HOME");
         std::string folder = config && *config ? config : std::string(home ? home : "") + "/.config";
         bool ok = false;
-        std::string user_file = folder + "/zibnmavo/registry.reg";
+        std::string user_file = folder + "/" + program_name() + "/registry.reg";
         std::string text = read_whole_file(user_file, &ok);
         if (ok)
             apply_reg_text(*tree, text, user_file);
@@ -150,10 +136,10 @@ bool key_location(Registry& r, HKEY key, OpenKey* out)
         *out = {Root::ClassesRoot, {}};
     else
     {
-        auto found = r.open_keys.find(reinterpret_cast<uintptr_t>(key));
-        if (found == r.open_keys.end())
+        std::optional<OpenKey> opened = r.open_keys.copy(key);
+        if (!opened)
             return false;
-        *out = found->second;
+        *out = std::move(*opened);
     }
     return true;
 }
@@ -238,11 +224,10 @@ extern "C" LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions
         where.path.push_back(part);
     if (!resolve(tree_locked(r), where.root, where.path))
         return ERROR_FILE_NOT_FOUND;
-    if (r.next_key > kLastKey)
+    HKEY opened = r.open_keys.add(std::move(where));
+    if (!opened)
         return ERROR_NOT_ENOUGH_MEMORY;
-    uintptr_t value = r.next_key++;
-    r.open_keys.emplace(value, std::move(where));
-    *phkResult = reinterpret_cast<HKEY>(value);
+    *phkResult = opened;
     return ERROR_SUCCESS;
 }
 
@@ -282,7 +267,5 @@ extern "C" LONG WINAPI RegCloseKey(HKEY hKey)
 {
     if (hKey == HKEY_CURRENT_USER || hKey == HKEY_LOCAL_MACHINE || hKey == HKEY_CLASSES_ROOT)
         return ERROR_SUCCESS;
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    return r.open_keys.erase(reinterpret_cast<uintptr_t>(hKey)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+    return registry().open_keys.remove(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
 }

@@ -1,8 +1,9 @@
 // The key tree: case-insensitive look-ups, values replaced in place, subtrees deleted whole.
 #include "win32/registry/registry_tree.h"
 
+#include "common/strings.h"
+
 #include <algorithm>
-#include <strings.h>
 
 namespace platform::win32::registry
 {
@@ -10,7 +11,7 @@ namespace
 {
 bool same_name(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && strcasecmp(a.c_str(), b.c_str()) == 0;
+    return common::equal_ignoring_case(a, b);
 }
 } // namespace
 
@@ -72,18 +73,7 @@ void Key::delete_child(const std::string& wanted)
 
 std::vector<std::string> split_key_path(const std::string& path)
 {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size())
-    {
-        size_t end = path.find('\\', start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (end > start)
-            parts.push_back(path.substr(start, end - start));
-        start = end + 1;
-    }
-    return parts;
+    return common::split(path, '\\');
 }
 
 } // namespace platform::win32::registry

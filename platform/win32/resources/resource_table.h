@@ -30,4 +30,4 @@ const LinkedResourceTable* linked_resources();
 } // namespace platform::win32
 
 // Defined by the generated table object; weak in the layer.
-extern "C" const platform::win32::LinkedResourceTable zmvo_linked_resources;
+extern "C" const platform::win32::LinkedResourceTable platform_linked_resources;

@@ -1,13 +1,14 @@
 // FindResourceA and friends over the table of resources linked into the program.
 #include "win32/resources/resource_table.h"
 
+#include "common/handle_ranges.h"
+#include "common/strings.h"
 #include "win32/kernel/last_error.h"
 #include "win32/kernel/module_path.h"
 
 #include <cstdlib>
-#include <strings.h>
 
-extern "C" const platform::win32::LinkedResourceTable zmvo_linked_resources __attribute__((weak));
+extern "C" const platform::win32::LinkedResourceTable platform_linked_resources __attribute__((weak));
 
 namespace platform::win32
 {
@@ -15,8 +16,10 @@ namespace
 {
 
 // Handle values: a tag above the 16-bit range, then the table index. They stay far below 2^31.
-const uintptr_t resource_tag = 0x00520000;
-const uintptr_t memory_tag = 0x00530000;
+const uintptr_t resource_tag = common::kResources.first;
+const uintptr_t memory_tag = common::kResourceMemory.first;
+// Resources past this index would have no handle of their own range.
+const uintptr_t kMaxResources = common::kResources.last - common::kResources.first + 1;
 
 // A resource name or type as the API passes it: an integer (MAKEINTRESOURCE or "#123") or a string.
 struct Key
@@ -44,7 +47,7 @@ bool matches(const Key& k, const char* text, uint32_t id)
 {
     if (k.is_id)
         return text == nullptr && id == k.id;
-    return text != nullptr && strcasecmp(text, k.text) == 0;
+    return text != nullptr && common::equal_ignoring_case(text, k.text);
 }
 
 const LinkedResource* entry_of(uintptr_t handle, uintptr_t tag)
@@ -64,7 +67,7 @@ bool module_ok(HMODULE module)
 
 const LinkedResourceTable* linked_resources()
 {
-    const LinkedResourceTable* table = &zmvo_linked_resources;
+    const LinkedResourceTable* table = &platform_linked_resources;
     return table;
 }
 
@@ -81,7 +84,7 @@ extern "C" HRSRC WINAPI FindResourceA(HMODULE hModule, LPCSTR lpName, LPCSTR lpT
     const Key name = key_of(lpName), type = key_of(lpType);
     const LinkedResourceTable* table = linked_resources();
     bool type_seen = false;
-    for (uint32_t i = 0; table && i < table->count; ++i)
+    for (uint32_t i = 0; table && i < table->count && i < kMaxResources; ++i)
     {
         const LinkedResource& r = table->entries[i];
         if (!matches(type, r.type_name, r.type_id))

@@ -1,30 +1,25 @@
 // The icon table: icons as pictures of the layer, LoadIconA's shared stock icon, DestroyIcon.
 #include "win32/shell/icon_table.h"
 
-#include "win32/shell/icon_theme.h"
+#include "common/handle_table.h"
 #include "win32/kernel/last_error.h"
 #include "win32/registry/registry.h"
+#include "win32/shell/icon_theme.h"
 
 #include <cstdlib>
-#include <mutex>
-#include <unordered_map>
+#include <optional>
 
 namespace platform::win32::icons
 {
 namespace
 {
 
-// Icon handles count up from here and are never reused, so a stale copy of a destroyed icon names nothing.
-// The range sits apart from the other handle kinds and stays below 2^31.
-constexpr uintptr_t kFirstIcon = 0x30000001;
-constexpr uintptr_t kLastIcon = 0x3FFFFFFF;
+using PictureTable = common::HandleTable<HICON, IconPicture>;
 
 struct IconTable
 {
-    std::mutex lock;
-    uintptr_t next = kFirstIcon;
-    std::unordered_map<uintptr_t, IconPicture> icons;
-    uintptr_t stock_application = 0;
+    PictureTable icons{common::kIcons};
+    uintptr_t stock_application = 0; // the shared stock icon once made; guarded by the pictures' lock
 };
 
 // Made on first use and never destroyed: the desktop destroys icons from exit-time destructors.
@@ -50,13 +45,10 @@ IconPicture fit_to_size(const IconPicture& picture, int size)
 
 HICON insert(IconPicture picture)
 {
-    IconTable& t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    if (t.next > kLastIcon)
+    HICON made = table().icons.add(std::move(picture));
+    if (!made)
         return fail(ERROR_NOT_ENOUGH_MEMORY, HICON(nullptr));
-    uintptr_t value = t.next++;
-    t.icons.emplace(value, std::move(picture));
-    return reinterpret_cast<HICON>(value);
+    return made;
 }
 
 } // namespace
@@ -86,12 +78,10 @@ HICON create_icon(const IconPicture& picture)
 
 bool read_icon(HICON icon, IconPicture* out)
 {
-    IconTable& t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
-    auto found = t.icons.find(reinterpret_cast<uintptr_t>(icon));
-    if (found == t.icons.end())
+    std::optional<IconPicture> picture = table().icons.copy(icon);
+    if (!picture)
         return false;
-    *out = found->second;
+    *out = std::move(*picture);
     return true;
 }
 
@@ -99,7 +89,7 @@ HICON stock_application_icon()
 {
     IconTable& t = table();
     {
-        std::lock_guard<std::mutex> guard(t.lock);
+        auto guard = t.icons.lock();
         if (t.stock_application)
             return reinterpret_cast<HICON>(t.stock_application);
     }
@@ -108,7 +98,7 @@ HICON stock_application_icon()
     if (!load_theme_icon("application-x-executable", size, &picture))
         picture = builtin_application_picture(size);
     HICON made = insert(std::move(picture));
-    std::lock_guard<std::mutex> guard(t.lock);
+    auto guard = t.icons.lock();
     if (!t.stock_application)
         t.stock_application = reinterpret_cast<uintptr_t>(made);
     // A racing first call made a second picture; it stays unused, the shared one wins.
@@ -118,11 +108,11 @@ HICON stock_application_icon()
 bool destroy_icon(HICON icon)
 {
     IconTable& t = table();
-    std::lock_guard<std::mutex> guard(t.lock);
+    auto guard = t.icons.lock();
     uintptr_t value = reinterpret_cast<uintptr_t>(icon);
     if (value != 0 && value == t.stock_application)
         return true; // shared: survives every DestroyIcon
-    return t.icons.erase(value) != 0;
+    return t.icons.remove_locked(icon);
 }
 
 } // namespace platform::win32::icons

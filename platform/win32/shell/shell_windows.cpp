@@ -3,10 +3,10 @@
 // of VirtualAllocEx).
 #include "win32/shell/shell_windows.h"
 
+#include "common/strings.h"
 #include "win32/kernel/last_error.h"
 
 #include <cstring>
-#include <strings.h>
 #include <unistd.h>
 
 namespace platform::win32::listview
@@ -16,7 +16,7 @@ namespace
 
 bool same_class(const char* a, const char* b)
 {
-    return a && strcasecmp(a, b) == 0;
+    return a && common::equal_ignoring_case(a, b);
 }
 
 HWND as_window(uintptr_t value)
@@ -117,7 +117,8 @@ bool answer_shell_message(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 
 using namespace platform::win32;
 
-// Weak: the window module's own entry points replace these and ask the shell windows first.
+// Weak definitions that the window module does not replace yet: they answer the shell's pseudo windows and fail
+// for every other window. A strong definition elsewhere would replace them without a word from the linker.
 extern "C" __attribute__((weak)) HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName)
 {
     return listview::find_shell_window(nullptr, nullptr, lpClassName, lpWindowName);

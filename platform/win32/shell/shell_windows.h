@@ -1,7 +1,9 @@
 // The shell's desktop windows as the layer models them: "Progman" > "SHELLDLL_DefView" > "SysListView32", pseudo
-// windows without an X window. The window module's FindWindowA, FindWindowExA, GetWindowThreadProcessId and
-// SendMessageA ask these first.
+// windows without an X window. FindWindowA, FindWindowExA, GetWindowThreadProcessId and SendMessageA are weak
+// definitions in shell_windows.cpp that the window module does not replace yet, so they answer these windows only.
 #pragma once
+
+#include "common/handle_ranges.h"
 
 #include <string>
 #include <vector>
@@ -10,9 +12,9 @@
 namespace platform::win32::listview
 {
 
-// Fixed pseudo-window values at the top of the range of windows without an X window; the window module's own
-// numbering of such windows stays below kFirstShellWindow.
-constexpr uintptr_t kFirstShellWindow = 0x2FFFFF01;
+// Fixed pseudo-window values from the start of the shell windows' range, just above the window module's own
+// numbering of windows without an X window.
+constexpr uintptr_t kFirstShellWindow = common::kShellWindows.first;
 constexpr uintptr_t kProgman = kFirstShellWindow;
 constexpr uintptr_t kDefView = kFirstShellWindow + 1;
 constexpr uintptr_t kListView = kFirstShellWindow + 2;

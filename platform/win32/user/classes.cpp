@@ -1,8 +1,8 @@
 // Window classes: process-wide, names compared without case, one name per instance.
+#include "common/strings.h"
 #include "win32/kernel/last_error.h"
 #include "win32/user/window_table.h"
 
-#include <cctype>
 #include <mutex>
 #include <vector>
 
@@ -27,19 +27,11 @@ ClassTable& table()
 
 } // namespace
 
-std::string lower_case(const char* text)
-{
-    std::string out = text ? text : "";
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
-
 bool find_class(const char* name, HINSTANCE instance, ClassRecord* out)
 {
     if (!name || IS_INTRESOURCE(name))
         return false;
-    const std::string key = lower_case(name);
+    const std::string key = common::lower_case(name);
     ClassTable& t = table();
     std::lock_guard<std::mutex> lock(t.mutex);
     // A class of the given instance first, then one of any instance (Windows also finds global classes).
@@ -65,7 +57,7 @@ extern "C" ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* wc)
         IS_INTRESOURCE(wc->lpszClassName) || !wc->lpszClassName[0])
         return fail(ERROR_INVALID_PARAMETER, ATOM(0));
     ClassRecord record;
-    record.name = lower_case(wc->lpszClassName);
+    record.name = platform::common::lower_case(wc->lpszClassName);
     record.instance = wc->hInstance;
     record.info = *wc;
     record.info.lpszClassName = nullptr; // the caller's string may go; the record keeps its own copy
@@ -83,7 +75,7 @@ extern "C" BOOL WINAPI UnregisterClassA(LPCSTR name, HINSTANCE instance)
 {
     if (!name || IS_INTRESOURCE(name))
         return fail(ERROR_CLASS_DOES_NOT_EXIST, FALSE);
-    const std::string key = lower_case(name);
+    const std::string key = platform::common::lower_case(name);
     {
         ClassTable& t = table();
         std::lock_guard<std::mutex> lock(t.mutex);

@@ -1,9 +1,9 @@
 // Screen device contexts and the screen's capabilities; the timer.
+#include "common/handle_table.h"
 #include "win32/kernel/last_error.h"
 #include "win32/user/backend.h"
 #include "win32/user/window_table.h"
 
-#include <atomic>
 #include <ctime>
 
 using namespace platform::win32;
@@ -12,14 +12,14 @@ using namespace platform::win32::user;
 namespace
 {
 // Window and screen DCs answer only capability queries; they come from a range of their own so that they never
-// name a GDI memory DC. Values are never reused.
-const uintptr_t kFirstWindowDc = 0x7E000000u;
-std::atomic<uintptr_t> next_window_dc{kFirstWindowDc};
+// name a GDI memory DC. Each record is the window the DC was got for (NULL: the screen).
+using WindowDcTable = platform::common::HandleTable<HDC, HWND>;
 
-bool is_window_dc(HDC hdc)
+// Made on first use and never destroyed: exit-time destructors may still release DCs.
+WindowDcTable& window_dcs()
 {
-    const uintptr_t value = reinterpret_cast<uintptr_t>(hdc);
-    return value >= kFirstWindowDc && value < next_window_dc.load();
+    static WindowDcTable* dcs = new WindowDcTable(platform::common::kWindowDcs);
+    return *dcs;
 }
 } // namespace
 
@@ -27,12 +27,15 @@ extern "C" HDC WINAPI GetDC(HWND hwnd)
 {
     if (hwnd && !find_window(hwnd))
         return fail(ERROR_INVALID_WINDOW_HANDLE, HDC(nullptr));
-    return reinterpret_cast<HDC>(next_window_dc++);
+    HDC dc = window_dcs().add(hwnd);
+    if (!dc)
+        return fail(ERROR_NOT_ENOUGH_MEMORY, HDC(nullptr));
+    return dc;
 }
 
 extern "C" int WINAPI ReleaseDC(HWND, HDC hdc)
 {
-    return is_window_dc(hdc) ? 1 : 0;
+    return window_dcs().remove(hdc) ? 1 : 0;
 }
 
 extern "C" int WINAPI GetDeviceCaps(HDC hdc, int index)

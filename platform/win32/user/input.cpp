@@ -1,4 +1,5 @@
 // Pointer position, the cursor's display counter and the stock arrow cursor.
+#include "common/handle_ranges.h"
 #include "win32/kernel/last_error.h"
 #include "win32/user/backend.h"
 #include "win32/user/window_table.h"
@@ -9,7 +10,7 @@ using namespace platform::win32::user;
 namespace
 {
 // The stock arrow: a constant the class record stores; the X windows keep the server's default pointer.
-const uintptr_t kArrowCursor = 0x7F7F0001u;
+const uintptr_t kArrowCursor = platform::common::kArrowCursor.first;
 } // namespace
 
 extern "C" BOOL WINAPI GetCursorPos(LPPOINT point)

@@ -69,7 +69,6 @@ struct ClassRecord
     WNDCLASSEXA info{};
 };
 bool find_class(const char* name, HINSTANCE instance, ClassRecord* out);
-std::string lower_case(const char* text);
 
 // Destroys a window of the calling thread: owned windows, then WM_DESTROY down the tree, WM_NCDESTROY back up,
 // then the X windows. x_gone: the X window is already destroyed (by a host), so only the records go.

@@ -1,4 +1,5 @@
 // Window creation, destruction, showing and measuring; the bridge other modules use.
+#include "common/handle_ranges.h"
 #include "win32/kernel/last_error.h"
 #include "win32/user/backend.h"
 #include "win32/user/window_bridge.h"
@@ -25,7 +26,7 @@ unsigned long xid_from_hwnd(HWND hwnd)
 bool could_be_x_window(HWND hwnd)
 {
     const uintptr_t value = reinterpret_cast<uintptr_t>(hwnd);
-    return value != 0 && value < 0x20000000u;
+    return value >= common::kXWindowIds.first && value <= common::kXWindowIds.last;
 }
 
 bool is_foreign_window(HWND hwnd)

@@ -1,5 +1,5 @@
 // The icon and title atlases and the desktop's whole set-up on a real device, read back as texels.
-#include "desktop/support/fixture_desktop.h"
+#include "support/fixture_desktop.h"
 #include "desktop/zmvoDesktop.h"
 #include "support/standard_screen.h"
 #include "support/d3d9_fixture.h"
@@ -13,27 +13,27 @@
 namespace
 {
 
-class DesktopAtlasOnDevice : public fixture::DesktopFixture
+class DesktopAtlasOnDevice : public zmvo_test::DesktopTest
 {
   protected:
     void SetUp() override
     {
-        DesktopFixture::SetUp();
-        use_standard_screen();
+        DesktopTest::SetUp();
+        zmvo_test::use_standard_screen();
         ASSERT_TRUE(window_.open(64, 64));
     }
     void TearDown() override
     {
         desktop_.reset();
         window_.close();
-        DesktopFixture::TearDown();
+        DesktopTest::TearDown();
     }
 
     // A desktop of n text files, captured and given their icons, with the colour key set.
     zmvoDesktop& desktop_of(int n)
     {
         for (int i = 0; i < n; ++i)
-            DesktopFixture::desktop_.write("file " + std::to_string(100 + i) + ".txt", "x");
+            FixtureDesktop::desktop_.write("file " + std::to_string(100 + i) + ".txt", "x");
         use_registry("[HKEY_CURRENT_USER\\Control Panel\\Colors]\n\"Background\"=\"58 110 165\"\n" +
                      desktop_folder_value());
         desktop_ = std::make_unique<zmvoDesktop>();

@@ -1,6 +1,6 @@
 // The floor grid and the quad buffer on a real device: vertex counts, texture coordinates for each wallpaper
 // mapping, the sampler states they set, and the quads read back from their buffer.
-#include "desktop/support/fixture_desktop.h"
+#include "support/fixture_desktop.h"
 #include "desktop/zmvoDesktop.h"
 #include "support/standard_screen.h"
 #include "support/d3d9_fixture.h"
@@ -11,21 +11,21 @@
 namespace
 {
 
-using fixture::bmp_header;
+using zmvo_test::bmp_header;
 
-class DesktopFloor : public fixture::DesktopFixture
+class DesktopFloor : public zmvo_test::DesktopTest
 {
   protected:
     void SetUp() override
     {
-        DesktopFixture::SetUp();
-        use_standard_screen();
+        DesktopTest::SetUp();
+        zmvo_test::use_standard_screen();
         ASSERT_TRUE(window_.open(64, 64));
     }
     void TearDown() override
     {
         window_.close();
-        DesktopFixture::TearDown();
+        DesktopTest::TearDown();
     }
 
     std::unique_ptr<zmvoDesktop> desktop_with(const std::string& wallpaper, const char* tile, const char* style)

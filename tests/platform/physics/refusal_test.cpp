@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
 using namespace physics_scene;
 
 namespace
@@ -126,6 +131,58 @@ TEST(PhysicsRefusal, NonsenseNumbersAreRefusedAndChangeNothing)
     EXPECT_EQ(body->GetMass(), kMass);
     scene.step();
     EXPECT_LT(body->GetPos()[1], 5.0f) << "still a dynamic body";
+}
+
+// Each refused call tells the developer in one line naming the call; a bad argument on a live object reads as a bad
+// pointer does. The lines are counted per process, so each check runs in a process of its own.
+TEST(PhysicsRefusal, EachRefusalWritesOneLineNamingTheCall)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* kLine = ": not a live object of a live simulator\n";
+    const std::string pointer = " refused 0x[0-9a-f]+";
+    const std::string expected = "^physics: neRigidBody::SetPos" + pointer + kLine +       //
+                                 "physics: neRigidBody::SetMass" + pointer + kLine +       //
+                                 "physics: neGeometry::SetBoxSize" + pointer + kLine +     //
+                                 "physics: neAnimatedBody::GetPos" + pointer + kLine +     //
+                                 "physics: neSimulator::SetGravity" + pointer + kLine +    //
+                                 "physics: neSimulator::FreeRigidBody" + pointer + kLine + //
+                                 "physics: neSimulator::Advance" + pointer + kLine + "$";
+    EXPECT_EXIT(
+        {
+            Scene scene;
+            neRigidBody* freed = scene.add_box(v3(0.0f, 5.0f, 0.0f), v3(1.0f, 1.0f, 1.0f));
+            neRigidBody* live = scene.add_box(v3(5.0f, 5.0f, 0.0f), v3(1.0f, 1.0f, 1.0f));
+            neGeometry* geometry = live->AddGeometry();
+            scene.simulator()->FreeRigidBody(freed);
+            int not_a_body = 0;
+            freed->SetPos(v3(1.0f, 2.0f, 3.0f));
+            live->SetMass(-1.0f);
+            geometry->SetBoxSize(NAN, 1.0f, 1.0f);
+            reinterpret_cast<neAnimatedBody*>(&not_a_body)->GetPos();
+            scene.simulator()->SetGravity(v3(0.0f, INFINITY, 0.0f));
+            scene.simulator()->FreeRigidBody(freed);
+            reinterpret_cast<neSimulator*>(&not_a_body)->Advance(kStep, 1);
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), expected);
+}
+
+TEST(PhysicsRefusal, AfterSixteenRefusalsTheRestAreNotReported)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int not_a_body = 0;
+            for (int i = 0; i < 40; ++i)
+                reinterpret_cast<neRigidBody*>(&not_a_body)->GetMass();
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0),
+        "(physics: neRigidBody::GetMass refused 0x[0-9a-f]+: not a live object of a live simulator\n){15}"
+        "physics: neRigidBody::GetMass refused 0x[0-9a-f]+: not a live object of a live simulator "
+        "\\(further refusals are not reported\\)\n$");
 }
 
 } // namespace

@@ -1,13 +1,17 @@
 // GSettings and the wallpaper conversion through GIO and gdk-pixbuf.
+#include "common/image_io.h"
+#include "win32/kernel/module_path.h"
 #include "win32/registry/linux_desktop.h"
 #include "win32/registry/wallpaper_cache.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace platform::win32::registry
 {
@@ -64,38 +68,23 @@ bool read_gsetting(const char* schema_id, const char* key, std::string* out)
 
 bool write_bmp24(const std::string& path, int width, int height, const unsigned char* rgb, int stride)
 {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
+    if (width <= 0 || height <= 0 || stride < width * 3)
         return false;
-    int row = (width * 3 + 3) & ~3;
-    unsigned size = 54u + unsigned(row) * unsigned(height);
-    unsigned char header[54] = {'B', 'M'};
-    auto put32 = [&](int at, unsigned v) {
-        for (int i = 0; i < 4; ++i)
-            header[at + i] = (unsigned char)(v >> (8 * i));
-    };
-    put32(2, size);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, unsigned(width));
-    put32(22, unsigned(height));
-    header[26] = 1;
-    header[28] = 24;
-    put32(34, unsigned(row) * unsigned(height));
-    bool ok = std::fwrite(header, 1, 54, f) == 54;
-    std::string line(size_t(row), '\0');
-    for (int y = height - 1; ok && y >= 0; --y)
+    std::vector<uint32_t> argb(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
     {
-        const unsigned char* src = rgb + size_t(y) * stride;
+        const unsigned char* source = rgb + size_t(y) * size_t(stride);
         for (int x = 0; x < width; ++x)
-        {
-            line[size_t(x) * 3] = char(src[x * 3 + 2]);
-            line[size_t(x) * 3 + 1] = char(src[x * 3 + 1]);
-            line[size_t(x) * 3 + 2] = char(src[x * 3]);
-        }
-        ok = std::fwrite(line.data(), 1, line.size(), f) == line.size();
+            argb[size_t(y) * size_t(width) + size_t(x)] = 0xFF000000u | uint32_t(source[x * 3]) << 16 |
+                                                          uint32_t(source[x * 3 + 1]) << 8 | source[x * 3 + 2];
     }
-    return std::fclose(f) == 0 && ok;
+    common::ArgbRows rows;
+    rows.texels = argb.data();
+    rows.width = uint32_t(width);
+    rows.height = uint32_t(height);
+    std::vector<uint8_t> file;
+    std::string error;
+    return common::write_bmp(rows, &file, &error) && common::write_file(path, file, &error);
 }
 
 std::string cached_wallpaper_bmp(const std::string& uri)
@@ -118,7 +107,7 @@ std::string cached_wallpaper_bmp(const std::string& uri)
     const char* cache_env = std::getenv("XDG_CACHE_HOME");
     const char* home = std::getenv("HOME");
     std::string cache = cache_env && *cache_env ? cache_env : std::string(home ? home : "") + "/.cache";
-    std::string folder = cache + "/zibnmavo";
+    std::string folder = cache + "/" + program_name();
     std::string target = folder + "/wallpaper.bmp";
     std::string stamp = folder + "/wallpaper.source";
     struct stat copy;

@@ -2,6 +2,8 @@
 // an icon; decoding and scaling by gdk-pixbuf, which is safe on any thread.
 #include "win32/shell/icon_theme.h"
 
+#include "common/strings.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -30,17 +32,9 @@ std::vector<std::string> icon_roots()
     if (const char* home = std::getenv("HOME"))
         roots.push_back(std::string(home) + "/.local/share/icons");
     const char* data_dirs = std::getenv("XDG_DATA_DIRS");
-    std::string dirs = data_dirs && *data_dirs ? data_dirs : "/usr/local/share:/usr/share";
-    size_t start = 0;
-    while (start <= dirs.size())
-    {
-        size_t end = dirs.find(':', start);
-        if (end == std::string::npos)
-            end = dirs.size();
-        if (end > start)
-            roots.push_back(dirs.substr(start, end - start) + "/icons");
-        start = end + 1;
-    }
+    const std::string dirs = data_dirs && *data_dirs ? data_dirs : "/usr/local/share:/usr/share";
+    for (const std::string& dir : common::split(dirs, ':'))
+        roots.push_back(dir + "/icons");
     return roots;
 }
 

@@ -1,5 +1,6 @@
 // Display names and icon names of files: desktop launchers through GKeyFile, everything else through GIO's
 // content types, which are safe on any thread (no GTK involved).
+#include "common/strings.h"
 #include "win32/shell/icon_theme.h"
 #include "win32/shell/shell_items.h"
 
@@ -55,13 +56,8 @@ std::string resolve_dots(const std::string& path)
 {
     bool absolute = !path.empty() && path[0] == '/';
     std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size())
+    for (const std::string& part : common::split(path, '/'))
     {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        std::string part = path.substr(start, end - start);
         if (part == "..")
         {
             if (!parts.empty() && parts.back() != "..")
@@ -69,9 +65,8 @@ std::string resolve_dots(const std::string& path)
             else if (!absolute)
                 parts.push_back(part);
         }
-        else if (!part.empty() && part != ".")
+        else if (part != ".")
             parts.push_back(part);
-        start = end + 1;
     }
     std::string out = absolute ? "/" : "";
     for (size_t i = 0; i < parts.size(); ++i)

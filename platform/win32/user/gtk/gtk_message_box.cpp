@@ -1,4 +1,5 @@
 // MessageBoxA: a GTK message dialog on the main thread, or a line on standard error when nobody can see a dialog.
+#include "common/strings.h"
 #include "win32/kernel/ui_executor.h"
 
 #include <windows.h>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <gtk/gtk.h>
+#include <string>
 
 namespace platform::win32
 {
@@ -66,11 +68,11 @@ int run_dialog(const char* text, const char* caption, UINT type)
         kind = GTK_MESSAGE_INFO;
         break;
     }
-    // GTK wants UTF-8: repair what is not, byte by byte.
-    gchar* body = g_utf8_make_valid(text, -1);
-    gchar* title = g_utf8_make_valid(caption, -1);
-    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, kind, GTK_BUTTONS_NONE, "%s", body);
-    gtk_window_set_title(GTK_WINDOW(dialog), title);
+    // GTK wants UTF-8: repaired as every text the layer draws, so a title reads here as it does on the floor.
+    const std::string body = common::repair_utf8(text);
+    const std::string title = common::repair_utf8(caption);
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, kind, GTK_BUTTONS_NONE, "%s", body.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
     struct Button
     {
         const char* label;
@@ -128,8 +130,6 @@ int run_dialog(const char* text, const char* caption, UINT type)
     gtk_widget_destroy(dialog);
     while (gtk_events_pending())
         gtk_main_iteration();
-    g_free(body);
-    g_free(title);
     if (response == GTK_RESPONSE_DELETE_EVENT || response == GTK_RESPONSE_NONE)
     {
         // Closing the window answers Cancel when there is one, else the only button.

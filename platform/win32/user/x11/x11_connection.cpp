@@ -1,5 +1,6 @@
 // X connections: one per window-owning thread, one shared connection for queries, and the non-fatal error
 // handling every connection of the process gets.
+#include "win32/kernel/module_path.h"
 #include "win32/user/backend.h"
 #include "win32/user/window_bridge.h"
 #include "win32/user/window_table.h"
@@ -37,7 +38,7 @@ int on_x_error(Display* display, XErrorEvent* error)
     // A window destroyed behind the layer's back (a host closing its preview) shows up here: log, go on.
     char text[128] = "";
     XGetErrorText(display, error->error_code, text, sizeof text);
-    std::fprintf(stderr, "zibnmavo: X error ignored: %s (request %d.%d, resource 0x%lx)\n", text,
+    std::fprintf(stderr, "%s: X error ignored: %s (request %d.%d, resource 0x%lx)\n", program_name().c_str(), text,
                  error->request_code, error->minor_code, error->resourceid);
     return 0;
 }

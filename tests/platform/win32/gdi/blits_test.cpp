@@ -204,7 +204,9 @@ TEST(Gdi, ObjectsDescribeThemselvesAndRefuseMisuse)
     EXPECT_EQ(SetBkMode(a, TRANSPARENT), OPAQUE);
     EXPECT_EQ(SetTextColor(a, RGB(255, 255, 255)), 0u);
     EXPECT_EQ(SetTextColor(reinterpret_cast<HDC>(0x1234), 0), CLR_INVALID);
+    SetLastError(0xDEADBEEF);
     EXPECT_TRUE(DeleteDC(a));
     EXPECT_TRUE(DeleteDC(b));
+    EXPECT_EQ(GetLastError(), 0xDEADBEEFu) << "a successful delete leaves the last error alone";
     EXPECT_FALSE(DeleteDC(b));
 }

@@ -1,5 +1,5 @@
 // Files: the listing order the desktop capture depends on, its failures, reading files through Windows paths.
-#include "desktop/support/fixture_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -39,7 +39,7 @@ std::vector<std::string> list(const std::string& pattern, DWORD* error = nullptr
 
 TEST(Files, DotEntriesComeFirstThenNamesSortedAsUpperCase)
 {
-    fixture::TempFolder folder;
+    zmvo_test::TempFolder folder;
     for (const char* name : {"b.txt", "A.txt", "_under", "a.txt", ".hidden", "Zebra", "[x]", "c folder/inner"})
         folder.write(name, "x");
     std::vector<std::string> expected = {".",     "..",       ".hidden", "A.txt", "a.txt",
@@ -50,7 +50,7 @@ TEST(Files, DotEntriesComeFirstThenNamesSortedAsUpperCase)
 
 TEST(Files, AttributesSizesAndPatterns)
 {
-    fixture::TempFolder folder;
+    zmvo_test::TempFolder folder;
     folder.write("data.bin", std::string(1234, 'x'));
     folder.write(".secret", "");
     folder.folder("sub");
@@ -75,7 +75,7 @@ TEST(Files, AttributesSizesAndPatterns)
 
 TEST(Files, MissingEmptyAndUnmatchedSearchesFail)
 {
-    fixture::TempFolder folder;
+    zmvo_test::TempFolder folder;
     folder.folder("empty");
     struct Case
     {
@@ -103,7 +103,7 @@ TEST(Files, MissingEmptyAndUnmatchedSearchesFail)
 
 TEST(Files, ListingIsASnapshot)
 {
-    fixture::TempFolder folder;
+    zmvo_test::TempFolder folder;
     folder.write("one", "");
     WIN32_FIND_DATAA data;
     HANDLE h = FindFirstFileA((folder.path() + "\\*").c_str(), &data);
@@ -118,7 +118,7 @@ TEST(Files, ListingIsASnapshot)
 
 TEST(Files, ReadingThroughABackslashPathUntilTheEnd)
 {
-    fixture::TempFolder folder;
+    zmvo_test::TempFolder folder;
     std::string file = folder.write("sub/header.bin", "0123456789ABCDEFGH");
     HANDLE h = CreateFileA(windows_path(file).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                            nullptr);
@@ -140,7 +140,7 @@ TEST(Files, ReadingThroughABackslashPathUntilTheEnd)
 
 TEST(Files, OpeningFailuresSetTheWindowsError)
 {
-    fixture::TempFolder folder;
+    zmvo_test::TempFolder folder;
     folder.folder("a folder");
     struct Case
     {

@@ -1,9 +1,14 @@
 // Profile files behave as Windows' do: names without case, defaults when missing, other lines kept on write,
 // line-end style kept, read-only files refused and left intact.
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
+
+using zmvo_test::file_exists;
+using zmvo_test::read_text;
+using zmvo_test::TempFolder;
+using zmvo_test::write_text;
 
 namespace
 {
@@ -85,10 +90,10 @@ TEST(ProfileWrite, MissingFileIsCreatedWithLineFeeds)
 {
     TempFolder folder;
     std::string file = folder.file("new.ini");
-    SetLastError(1234);
+    SetLastError(0xDEADBEEF);
     EXPECT_TRUE(WritePrivateProfileStringA("zibnmavo", "Sleep", "12", file.c_str()));
     EXPECT_TRUE(WritePrivateProfileStringA("zibnmavo", "FPS", "0", file.c_str()));
-    EXPECT_EQ(GetLastError(), 1234u);
+    EXPECT_EQ(GetLastError(), 0xDEADBEEFu);
     EXPECT_EQ(read_text(file), "[zibnmavo]\nSleep=12\nFPS=0\n");
     EXPECT_EQ(read_value(file, "ZIBNMAVO", "sleep", "x"), "12");
 }

@@ -2,6 +2,8 @@
 // connection is opened once per process, so every case runs in a fresh child process.
 #include <windows.h>
 
+#include "support/temp_folder.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -157,18 +159,14 @@ TEST_F(PrivateServer, ScreenSizeIsTheServersScreen)
 
 TEST(SystemMetrics, IconSizeFollowsTheRegistrysShellIconSize)
 {
-    char path[] = "/tmp/zmvo-metrics-XXXXXX.reg";
-    int fd = mkstemps(path, 4);
-    ASSERT_GE(fd, 0);
-    const char text[] = "Windows Registry Editor Version 5.00\r\n\r\n"
-                        "[HKEY_CURRENT_USER\\Control Panel\\Desktop\\WindowMetrics]\r\n"
-                        "\"Shell Icon Size\"=\"48\"\r\n";
-    ASSERT_EQ(write(fd, text, sizeof(text) - 1), static_cast<ssize_t>(sizeof(text) - 1));
-    close(fd);
+    zmvo_test::TempFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const std::string path = folder.write("metrics.reg",
+                                          "Windows Registry Editor Version 5.00\r\n\r\n"
+                                          "[HKEY_CURRENT_USER\\Control Panel\\Desktop\\WindowMetrics]\r\n"
+                                          "\"Shell Icon Size\"=\"48\"\r\n");
     Metrics metrics{};
-    bool asked = metrics_in_child(nullptr, metrics, path);
-    unlink(path);
-    ASSERT_TRUE(asked);
+    ASSERT_TRUE(metrics_in_child(nullptr, metrics, path.c_str()));
     EXPECT_EQ(metrics.cx_icon, 48);
     EXPECT_EQ(metrics.cy_icon, 48);
 }

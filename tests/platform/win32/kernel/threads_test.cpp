@@ -266,8 +266,10 @@ TEST(Handles, CloseHandleClosesFilesAsWellAsKernelObjects)
     HANDLE mutex = CreateMutexA(nullptr, FALSE, nullptr);
     ASSERT_NE(mutex, nullptr);
     EXPECT_NE(file, mutex);
+    SetLastError(0xDEADBEEF);
     EXPECT_TRUE(CloseHandle(file));
     EXPECT_TRUE(CloseHandle(mutex));
+    EXPECT_EQ(GetLastError(), 0xDEADBEEFu) << "a successful close leaves the last error alone";
     SetLastError(0);
     EXPECT_FALSE(CloseHandle(file));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));

@@ -1,8 +1,10 @@
 // The registry: .reg files over the built-in defaults, the two-call value reads, the classes view.
-#include "desktop/support/fixture_folder.h"
+#include "support/temp_folder.h"
 #include "win32/registry/registry.h"
 
+#include <cerrno>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <fstream>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -16,6 +18,12 @@ namespace
 const bool kMemoryBackend = (setenv("GSETTINGS_BACKEND", "memory", 1), true);
 
 const char kHeader[] = "Windows Registry Editor Version 5.00\r\n\r\n";
+
+// The layer names its folders after the executable: here, this test binary, as its command line calls it.
+std::string program()
+{
+    return program_invocation_short_name;
+}
 
 class Registry : public ::testing::Test
 {
@@ -72,8 +80,8 @@ class Registry : public ::testing::Test
         return out;
     }
 
-    fixture::TempFolder home_;
-    fixture::TempFolder files_;
+    zmvo_test::TempFolder home_;
+    zmvo_test::TempFolder files_;
 };
 
 } // namespace
@@ -220,9 +228,9 @@ TEST_F(Registry, DefaultsFollowTheLinuxDesktop)
     EXPECT_EQ(
         text(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\CLSID\\{645FF040-5081-101B-9F08-00AA002F954E}\\DefaultIcon", ""),
         "user-trash-full,0");
-    // The user's own file is read when PLATFORM_REGISTRY is unset.
-    home_.write("config/zibnmavo/registry.reg", std::string(kHeader) + "[HKCU\\Control Panel\\Colors]\n"
-                                                                       "\"Background\"=\"1 2 3\"\n");
+    // The user's own file is read when PLATFORM_REGISTRY is unset, from the folder named after the program.
+    home_.write("config/" + program() + "/registry.reg", std::string(kHeader) + "[HKCU\\Control Panel\\Colors]\n"
+                                                                                "\"Background\"=\"1 2 3\"\n");
     reload();
     EXPECT_EQ(text(HKEY_CURRENT_USER, "Control Panel\\Colors", "Background"), "1 2 3");
 }
@@ -271,7 +279,7 @@ TEST_F(Registry, GnomeBackgroundBecomesColourAndBmpWallpaper)
             EXPECT_EQ(bmp, "") << c.options;
             continue;
         }
-        EXPECT_EQ(bmp, home_.path() + "/cache/zibnmavo/wallpaper.bmp");
+        EXPECT_EQ(bmp, home_.path() + "/cache/" + program() + "/wallpaper.bmp");
         std::ifstream in(bmp, std::ios::binary);
         unsigned char header[54] = {};
         in.read(reinterpret_cast<char*>(header), 54);

@@ -30,9 +30,9 @@ TEST(Icons, StockApplicationIconIsSharedAndSurvivesDestroyIcon)
 {
     HICON first = LoadIconA(nullptr, IDI_APPLICATION);
     ASSERT_NE(first, nullptr);
-    SetLastError(77);
+    SetLastError(0xDEADBEEF);
     EXPECT_TRUE(DestroyIcon(first));
-    EXPECT_EQ(GetLastError(), 77u);
+    EXPECT_EQ(GetLastError(), 0xDEADBEEFu);
     EXPECT_EQ(LoadIconA(nullptr, IDI_APPLICATION), first);
     IconPicture picture;
     ASSERT_TRUE(read_icon(first, &picture));
@@ -54,7 +54,9 @@ TEST(Icons, DestroyedIconIsGoneAndItsHandleNeverComesBack)
 {
     HICON a = create_icon(solid_picture(icon_size(), 0xFF102030));
     ASSERT_NE(a, nullptr);
+    SetLastError(0xDEADBEEF);
     EXPECT_TRUE(DestroyIcon(a));
+    EXPECT_EQ(GetLastError(), 0xDEADBEEFu);
     SetLastError(0);
     EXPECT_FALSE(DestroyIcon(a));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_CURSOR_HANDLE));

@@ -1,6 +1,6 @@
 // The shell's list view of a fixture desktop, read the way the desktop capture reads it: through buffers in the
 // "explorer process" and the remote memory calls.
-#include "desktop/support/fixture_folder.h"
+#include "support/temp_folder.h"
 #include "win32/shell/icon_table.h"
 #include "win32/shell/shell_windows.h"
 #include "win32/registry/registry.h"
@@ -58,7 +58,7 @@ class ListView : public ::testing::Test
         platform::win32::listview::reload_desktop_model();
     }
 
-    fixture::TempFolder home_, desktop_, files_;
+    zmvo_test::TempFolder home_, desktop_, files_;
 };
 
 // The capture's reads, step for step.
@@ -241,7 +241,7 @@ TEST_F(ListView, RemoteCopiesOutsideEveryBlockFail)
                           {block - 1, 4, false}, {local, 4, false},    {nullptr, 4, false}};
     for (const Case& c : cases)
     {
-        SetLastError(0);
+        SetLastError(0xDEADBEEF);
         SIZE_T done = 99;
         EXPECT_EQ(bool(ReadProcessMemory(process, c.address, local, c.size, &done)), c.ok);
         EXPECT_EQ(bool(WriteProcessMemory(process, const_cast<char*>(c.address), local, c.size, nullptr)), c.ok);
@@ -250,6 +250,8 @@ TEST_F(ListView, RemoteCopiesOutsideEveryBlockFail)
             EXPECT_EQ(GetLastError(), DWORD(ERROR_PARTIAL_COPY));
             EXPECT_EQ(done, 0u);
         }
+        else
+            EXPECT_EQ(GetLastError(), 0xDEADBEEFu) << "a successful copy leaves the last error alone";
     }
     EXPECT_TRUE(VirtualFreeEx(process, block, 0, MEM_RELEASE));
     EXPECT_FALSE(ReadProcessMemory(process, block, local, 4, nullptr)); // released

@@ -1,5 +1,5 @@
 // Shell file information and icon extraction over fixture files and the installed icon themes.
-#include "desktop/support/fixture_folder.h"
+#include "support/temp_folder.h"
 #include "win32/shell/icon_table.h"
 
 #include <cstring>
@@ -36,7 +36,7 @@ std::string win(const std::string& path)
 
 TEST(Shell, DisplayNamesAndIconsOfDesktopEntries)
 {
-    fixture::TempFolder desktop;
+    zmvo_test::TempFolder desktop;
     desktop.write("notes.txt", "hello");
     desktop.write("Editor.desktop", "[Desktop Entry]\nType=Application\nName=Text Editor\nName[xx]=Other\n"
                                     "Icon=accessories-text-editor\nExec=true\n");
@@ -73,7 +73,7 @@ TEST(Shell, DisplayNamesAndIconsOfDesktopEntries)
 
 TEST(Shell, MissingPathsGiveNothingAndOnlyTheGivenSizeIsWritten)
 {
-    fixture::TempFolder desktop;
+    zmvo_test::TempFolder desktop;
     SHFILEINFOA info{};
     EXPECT_EQ(SHGetFileInfoA((desktop.path() + "\\missing").c_str(), 0, &info, sizeof info, 0x300), 0u);
     std::string file = desktop.write("a.txt", "x");
@@ -88,7 +88,7 @@ TEST(Shell, MissingPathsGiveNothingAndOnlyTheGivenSizeIsWritten)
 
 TEST(Shell, ExtractIconExTakesThemeNamesAndImageFiles)
 {
-    fixture::TempFolder folder;
+    zmvo_test::TempFolder folder;
     std::string png = folder.path() + "/picture.png";
     GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 64, 64);
     gdk_pixbuf_fill(pixbuf, 0xFF0000FF);

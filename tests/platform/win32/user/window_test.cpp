@@ -12,6 +12,7 @@
 #include <X11/keysym.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -421,6 +422,42 @@ TEST_F(WindowTest, ScreenDeviceCapabilities)
     EXPECT_EQ(GetDeviceCaps(dc, PLANES), 1);
     EXPECT_EQ(ReleaseDC(nullptr, dc), 1);
     EXPECT_EQ(ReleaseDC(nullptr, reinterpret_cast<HDC>(0x1234)), 0);
+}
+
+TEST_F(WindowTest, WindowDcsAreReleasedOnceAndTheirValuesNeverComeBack)
+{
+    HWND hwnd = create(WS_POPUP, 0, 0, 50, 50);
+    ASSERT_NE(hwnd, nullptr);
+    SetLastError(0xDEADBEEF);
+    HDC screen = GetDC(nullptr);
+    HDC window = GetDC(hwnd);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(GetLastError(), 0xDEADBEEFu) << "success leaves the last error alone";
+    EXPECT_NE(screen, window);
+    EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+    EXPECT_EQ(ReleaseDC(nullptr, screen), 0) << "a released DC is released once";
+    HDC again = GetDC(nullptr);
+    EXPECT_NE(again, screen);
+    EXPECT_NE(again, window);
+    EXPECT_LT(reinterpret_cast<uintptr_t>(again), uintptr_t(1) << 31);
+    EXPECT_EQ(ReleaseDC(hwnd, window), 1);
+    EXPECT_EQ(ReleaseDC(nullptr, again), 1);
+    ASSERT_TRUE(DestroyWindow(hwnd));
+}
+
+TEST_F(WindowTest, AnXErrorOutsideATrapIsLoggedUnderTheProgramsNameAndTheProcessGoesOn)
+{
+    // The layer's handler serves every connection of the process, this test's own too.
+    platform::win32::ensure_x_threads();
+    testing::internal::CaptureStderr();
+    XMapWindow(display_, 0x1FFFFFFE); // no window has this id: BadWindow
+    XSync(display_, False);
+    const std::string written = testing::internal::GetCapturedStderr();
+    // The program's name is the executable's: here, this test binary's.
+    const std::string prefix = std::string(program_invocation_short_name) + ": X error ignored: ";
+    EXPECT_EQ(written.compare(0, prefix.size(), prefix), 0) << written;
+    EXPECT_NE(written.find("resource 0x1ffffffe"), std::string::npos) << written;
 }
 
 class InputTest : public WindowTest

@@ -1,0 +1,97 @@
+// The program as the host starts it: the exit status of each road.
+#include "support/environment.h"
+#include "support/program_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+#include <windows.h>
+
+namespace
+{
+
+using zmvo_test::EnvironmentChange;
+using zmvo_test::kStartBoundMs;
+using zmvo_test::ProgramHarness;
+using zmvo_test::ProgramProcess;
+
+// Each new thread's stack is the stack limit; with less address space than that, thread creation fails while the
+// rest of the program runs as usual. Runs in the started program's process, before it starts.
+void leave_no_room_for_a_thread()
+{
+    rlimit stack{4ull << 30, 4ull << 30};
+    rlimit space{2ull << 30, 2ull << 30};
+    setrlimit(RLIMIT_STACK, &stack);
+    setrlimit(RLIMIT_AS, &space);
+}
+
+enum class Limits
+{
+    None,
+    NoRoomForAThread,
+};
+
+// Runs the installed program with the given arguments; returns its exit status, or -1 when it did not end within
+// the bound (it is then killed) or ended by a signal.
+int run(const ProgramHarness& harness, const std::vector<std::string>& arguments, bool with_display,
+        Limits limits = Limits::None)
+{
+    std::vector<EnvironmentChange> environment;
+    if (!with_display)
+        environment.push_back({"DISPLAY", std::nullopt});
+    void (*in_child)() = limits == Limits::NoRoomForAThread ? leave_no_room_for_a_thread : nullptr;
+    ProgramProcess program = harness.start(arguments, environment, in_child);
+    if (!program.ends_within(kStartBoundMs))
+        return -1;
+    return program.exit_code();
+}
+
+} // namespace
+
+TEST(Program, RunModesEndCleanlyWhenAnotherInstanceRuns)
+{
+    ProgramHarness harness;
+    ASSERT_TRUE(harness.installed()) << harness.program();
+    // The instance mutex is named per display. A display string of this test alone keeps other copies of the
+    // program out; the engine thread ends at the mutex, before it would need a real display.
+    zmvo_test::ScopedEnvironment environment;
+    environment.set("DISPLAY", ":zmvo-program-test-" + std::to_string(getpid()));
+    // This test process holds the mutex, so the program's engine thread ends at once.
+    HANDLE mutex = CreateMutexA(NULL, FALSE, "zibnmavo");
+    ASSERT_NE(mutex, nullptr);
+    ASSERT_EQ(GetLastError(), 0u);
+    EXPECT_EQ(run(harness, {"/s"}, true), 0);
+    EXPECT_EQ(run(harness, {"-root"}, true), 0);
+    EXPECT_EQ(run(harness, {"/p", "12345"}, true), 0);
+    CloseHandle(mutex);
+}
+
+TEST(Program, SettingsRoadWithoutADisplayEndsWithZero)
+{
+    ProgramHarness harness;
+    ASSERT_TRUE(harness.installed());
+    EXPECT_EQ(run(harness, {"/c"}, false), 0);
+    EXPECT_EQ(run(harness, {}, false), 0);
+}
+
+TEST(Program, FailedEngineThreadGivesTheErrorAsExitStatus)
+{
+    ProgramHarness harness;
+    ASSERT_TRUE(harness.installed());
+    // 0x80070000 | ERROR_NOT_ENOUGH_MEMORY, of which the process status keeps the low 8 bits.
+    EXPECT_EQ(run(harness, {"/s"}, false, Limits::NoRoomForAThread), 8);
+}
+
+TEST(Program, ProgramPathWithABlankIsQuotedSoItsFoldersHoldNoSwitch)
+{
+    // Started as ".../x /cfg/zibnmavo /s": unquoted, the blank would end the program name and "/cfg" would be
+    // taken for the settings switch. Quoted, "/s" is found and the run mode's thread creation fails (status 8);
+    // the settings road would end with 0.
+    ProgramHarness harness("", "x /cfg");
+    ASSERT_TRUE(harness.installed()) << harness.program();
+    EXPECT_EQ(run(harness, {"/s"}, false, Limits::NoRoomForAThread), 8);
+    EXPECT_EQ(run(harness, {"/c"}, false, Limits::NoRoomForAThread), 0);
+}
