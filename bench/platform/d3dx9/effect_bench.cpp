@@ -3,8 +3,9 @@
 #include "d3dx9/effect/compiled_effect.h"
 #include "models/zmvoSkinningEffect.h"
 
-#include <benchmark/benchmark.h>
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 namespace
 {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+
 #include <d3d9.h>
+
 #include <string>
 #include <vector>
 

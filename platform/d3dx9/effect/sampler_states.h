@@ -2,6 +2,7 @@
 #pragma once
 
 #include <d3d9.h>
+
 #include <string>
 
 namespace platform::d3dx9::effect

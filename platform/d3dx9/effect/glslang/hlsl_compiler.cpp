@@ -2,10 +2,11 @@
 #include "d3dx9/effect/backend.h"
 
 #include <climits>
+#include <mutex>
+
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
 #include <glslang/SPIRV/GlslangToSpv.h>
-#include <mutex>
 
 namespace platform::d3dx9::effect
 {

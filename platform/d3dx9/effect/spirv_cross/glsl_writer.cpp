@@ -5,8 +5,9 @@
 #include <cctype>
 #include <exception>
 #include <set>
-#include <spirv_glsl.hpp>
 #include <sstream>
+
+#include <spirv_glsl.hpp>
 
 namespace platform::d3dx9::effect
 {

@@ -4,9 +4,10 @@
 #include "d3dx9/effect/compiled_effect.h"
 #include "effect_text.h"
 
+#include <thread>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace
 {

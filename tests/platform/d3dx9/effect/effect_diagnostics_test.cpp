@@ -3,10 +3,11 @@
 #include "d3dx9/effect/compiled_effect.h"
 #include "effect_text.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 #include <pthread.h>
 #include <random>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 namespace
 {

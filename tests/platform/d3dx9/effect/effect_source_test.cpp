@@ -1,11 +1,13 @@
 // The effect front end on a text using what effects may write: what it records, what it leaves for glslang (on
 // the same lines), and a multi-pass effect compiled through to GLSL with samplers and both stages' blocks.
+#include "d3dx9/effect/effect_source.h"
+
 #include "d3dx9/effect/backend.h"
 #include "d3dx9/effect/compiled_effect.h"
-#include "d3dx9/effect/effect_source.h"
 #include "effect_text.h"
 
 #include <cstring>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 

@@ -4,8 +4,9 @@
 #include "models/zmvoSkinningEffect.h"
 
 #include <algorithm>
-#include <gtest/gtest.h>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace effect_test
 {

@@ -1,10 +1,12 @@
 // The setters' address arithmetic over block images: matrices by SPIR-V majorness, the float3x3 cut, arrays
 // written up to n and refused beyond their size, conversions, dirty blocks; and the join that builds the table.
-#include "d3dx9/effect/compiled_effect.h"
 #include "d3dx9/effect/parameters.h"
+
+#include "d3dx9/effect/compiled_effect.h"
 #include "effect_text.h"
 
 #include <cstring>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
