@@ -45,6 +45,11 @@ bool cover_primary_monitor(ThreadState& thread, unsigned long window);
 void pump_events(ThreadState& thread);
 // Waits up to timeout_ms for an X event on the thread's connection.
 void wait_for_events(ThreadState& thread, int timeout_ms);
+// True when events wait on the thread's connection, read or not (never blocks).
+bool events_pending(ThreadState& thread);
+// The connection's file descriptor, for a toolkit loop to watch; -1 without a connection.
+int connection_fd(ThreadState& thread);
+void set_window_title(ThreadState& thread, unsigned long window, const char* title);
 
 // Queries answered on the shared query connection.
 bool window_exists(unsigned long window);

@@ -190,6 +190,18 @@ void wait_for_events(ThreadState& thread, int timeout_ms)
     select(fd + 1, &fds, nullptr, nullptr, &tv);
 }
 
+bool events_pending(ThreadState& thread)
+{
+    Display* display = static_cast<Display*>(thread.display);
+    return display && XPending(display) > 0;
+}
+
+int connection_fd(ThreadState& thread)
+{
+    Display* display = static_cast<Display*>(thread.display);
+    return display ? ConnectionNumber(display) : -1;
+}
+
 bool window_exists(unsigned long window)
 {
     QueryLock lock;
