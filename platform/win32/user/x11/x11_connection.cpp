@@ -234,6 +234,12 @@ bool window_rect_on_screen(unsigned long window, RECT* rect)
     return root_geometry(lock.display(), window, rect, top_level);
 }
 
+bool window_client_on_screen(unsigned long window, RECT* rect)
+{
+    QueryLock lock;
+    return lock.display() && root_geometry(lock.display(), window, rect, false);
+}
+
 bool pointer_position(POINT* point)
 {
     QueryLock lock;
