@@ -133,6 +133,8 @@ void set_check(ControlWidget* control, bool checked);
 bool get_check(ControlWidget* control);
 void set_trackbar(ControlWidget* control, int minimum, int maximum, int position);
 void focus_control(ControlWidget* control);
+// Where the toolkit placed the control, in the dialog's client area.
+void control_allocation(ControlWidget* control, RECT* rect);
 
 // What the dialog's loop serves besides the toolkit: the thread's window messages and the task queue.
 struct LoopHooks

@@ -6,6 +6,7 @@
 #include "win32/kernel/module_path.h"
 #include "win32/kernel/ui_executor.h"
 #include "win32/user/backend.h"
+#include "win32/user/dialog_layout.h"
 #include "win32/user/dialog_template.h"
 #include "win32/user/window_table.h"
 
@@ -456,6 +457,17 @@ std::shared_ptr<WindowRecord> make_dialog(const DialogTemplate& t, DLGPROC proc,
 }
 
 } // namespace
+
+bool control_allocation(HWND control, RECT* rect)
+{
+    auto record = find_window(control);
+    auto state = record ? control_state(*record) : nullptr;
+    if (!state || !rect || record->thread != &this_thread_state())
+        return false;
+    gtk::control_allocation(state->widget, rect);
+    return true;
+}
+
 } // namespace platform::win32::user
 
 using namespace platform::win32;

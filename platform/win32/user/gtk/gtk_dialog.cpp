@@ -560,6 +560,16 @@ void focus_control(ControlWidget* control)
     gtk_widget_grab_focus(control->inner);
 }
 
+void control_allocation(ControlWidget* control, RECT* rect)
+{
+    GtkAllocation a;
+    gtk_widget_get_allocation(control->outer, &a);
+    rect->left = a.x;
+    rect->top = a.y;
+    rect->right = a.x + a.width;
+    rect->bottom = a.y + a.height;
+}
+
 void run_loop(const LoopHooks& hooks, bool (*done)())
 {
     GSource* source = g_source_new(&kLayerSourceFuncs, sizeof(LayerSource));
