@@ -106,10 +106,43 @@ class Keyboard
     {
         return display_ != nullptr;
     }
-    // Waits until the window (or a window inside it) has the keyboard focus: keys sent before that go elsewhere.
+    // The top-level window of that title, once there is one; 0 when none comes within the bound.
+    Window wait_for_top_level(const char* title, int timeout_ms = 20000)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            Window found = 0;
+            if (XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count))
+            {
+                for (unsigned int i = 0; i < count && !found; ++i)
+                {
+                    char* name = nullptr;
+                    if (XFetchName(display_, children[i], &name) && name)
+                    {
+                        if (std::string(name) == title)
+                            found = children[i];
+                        XFree(name);
+                    }
+                }
+                if (children)
+                    XFree(children);
+            }
+            if (found)
+                return found;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
     bool wait_for_focus(HWND window, int timeout_ms = 20000)
     {
-        const Window wanted = static_cast<Window>(reinterpret_cast<uintptr_t>(window));
+        return wait_for_focus(static_cast<Window>(reinterpret_cast<uintptr_t>(window)), timeout_ms);
+    }
+    // Waits until the window (or a window inside it) has the keyboard focus: keys sent before that go elsewhere.
+    bool wait_for_focus(Window wanted, int timeout_ms = 20000)
+    {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (std::chrono::steady_clock::now() < end)
         {
@@ -322,6 +355,25 @@ TEST_F(DialogTest, AMessageSentFromAnotherThreadRunsOnTheDialogsThread)
         SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
     });
     EXPECT_EQ(answer.load(), 11);
+    EXPECT_EQ(result, IDCANCEL);
+}
+
+// GTK is the main thread's, which sits in the dialog's loop: a message box another thread asks for shows there.
+TEST_F(DialogTest, AMessageBoxFromAnotherThreadShowsWhileTheDialogRuns)
+{
+    std::atomic<int> answer{0};
+    const INT_PTR result = run([&](HWND dialog) {
+        std::thread answering([] {
+            Keyboard keyboard;
+            const Window box = keyboard.ok() ? keyboard.wait_for_top_level("Engine trouble") : 0;
+            if (box && keyboard.wait_for_focus(box))
+                keyboard.press(XK_Return);
+        });
+        answer = MessageBoxA(nullptr, "Something to say", "Engine trouble", MB_OK | MB_ICONEXCLAMATION);
+        answering.join();
+        SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    });
+    EXPECT_EQ(answer.load(), IDOK);
     EXPECT_EQ(result, IDCANCEL);
 }
 
