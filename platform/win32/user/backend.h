@@ -106,6 +106,9 @@ struct DialogSpec
 // A realised, hidden top-level window with a fixed grid for the controls. *xid: its X window.
 DialogWindow* create_dialog(const DialogSpec& spec, const DialogEvents& events, unsigned long* xid);
 void set_dialog_handle(DialogWindow* dialog, HWND hwnd);
+// How many X pixels one of the toolkit's pixels covers (GDK_SCALE): the layout is in the toolkit's pixels, the
+// window functions speak X pixels.
+int dialog_scale(DialogWindow* dialog);
 void show_dialog(DialogWindow* dialog, bool show);
 void move_dialog(DialogWindow* dialog, const RECT& screen_rect);
 void set_dialog_title(DialogWindow* dialog, const char* title);

@@ -36,6 +36,7 @@ struct DialogState
     DLGPROC proc = nullptr;
     gtk::DialogWindow* window = nullptr; // destroyed with the dialog's record
     BaseUnits units;
+    int scale = 1; // X pixels per toolkit pixel
     bool ended = false;
     INT_PTR result = 0;
 };
@@ -216,10 +217,28 @@ void show_control(WindowRecord& window, bool show)
         gtk::set_control_visible(state->widget, show);
 }
 
+// Controls' rectangles are X pixels in the dialog's client area, as the window functions speak; the toolkit lays
+// them out in its own, GDK_SCALE times larger ones.
+int scale_of_dialog(HWND dialog)
+{
+    auto record = find_window(dialog);
+    auto state = record ? dialog_state(*record) : nullptr;
+    return state ? state->scale : 1;
+}
+
+RECT scaled(const RECT& rect, int scale)
+{
+    return {rect.left * scale, rect.top * scale, rect.right * scale, rect.bottom * scale};
+}
+
 void move_control(WindowRecord& window, const RECT& rect)
 {
     if (auto state = control_state(window))
-        gtk::move_control(state->widget, rect);
+    {
+        const int scale = scale_of_dialog(window.parent);
+        gtk::move_control(state->widget,
+                          {rect.left / scale, rect.top / scale, rect.right / scale, rect.bottom / scale});
+    }
 }
 
 // A control's place on the screen: the dialog's client area plus its rectangle.
@@ -403,6 +422,7 @@ std::shared_ptr<WindowRecord> make_dialog(const DialogTemplate& t, DLGPROC proc,
     state->window = gtk::create_dialog(spec, events, &xid);
     if (!state->window || !xid)
         return nullptr;
+    state->scale = gtk::dialog_scale(state->window);
 
     auto record = std::make_shared<WindowRecord>();
     record->hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(xid));
@@ -416,7 +436,7 @@ std::shared_ptr<WindowRecord> make_dialog(const DialogTemplate& t, DLGPROC proc,
     record->ex_style = t.ex_style;
     record->owner = owner;
     record->thread = &this_thread_state();
-    record->rect = client;
+    record->rect = scaled(client, state->scale);
     record->kind_data = state;
     gtk::set_dialog_handle(state->window, record->hwnd);
     add_window(record);
@@ -448,7 +468,7 @@ std::shared_ptr<WindowRecord> make_dialog(const DialogTemplate& t, DLGPROC proc,
         c->ex_style = item.ex_style;
         c->parent = record->hwnd;
         c->thread = record->thread;
-        c->rect = cs.rect;
+        c->rect = scaled(cs.rect, state->scale);
         c->visible = (item.style & WS_VISIBLE) != 0;
         c->kind_data = control;
         add_window(c);

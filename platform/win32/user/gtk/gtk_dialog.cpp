@@ -9,6 +9,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -440,6 +441,11 @@ DialogWindow* create_dialog(const DialogSpec& spec, const DialogEvents& events, 
 void set_dialog_handle(DialogWindow* dialog, HWND hwnd)
 {
     dialog->hwnd = hwnd;
+}
+
+int dialog_scale(DialogWindow* dialog)
+{
+    return std::max(1, gtk_widget_get_scale_factor(dialog->window));
 }
 
 void show_dialog(DialogWindow* dialog, bool show)

@@ -11,7 +11,9 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -381,17 +383,20 @@ TEST_F(DialogTest, ControlsGetExactlyTheirTemplateRectangles)
 {
     std::vector<std::string> misplaced;
     int measured = 0;
+    const char* scale_variable = std::getenv("GDK_SCALE");
+    const int scale = scale_variable ? std::max(1, std::atoi(scale_variable)) : 1;
     g_handler = [&](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
         if (message != kMeasure)
             return FALSE;
         for (HWND c = FindWindowExA(dialog, nullptr, nullptr, nullptr); c; c = FindWindowExA(dialog, c, nullptr, nullptr))
         {
-            // Without a window manager the dialog's window is its client area.
+            // Without a window manager the dialog's window is its client area. The window functions speak X
+            // pixels, GDK_SCALE times the toolkit's.
             RECT wanted{}, got{}, client{};
             GetWindowRect(c, &wanted);
             GetWindowRect(dialog, &client);
-            wanted = {wanted.left - client.left, wanted.top - client.top, wanted.right - client.left,
-                      wanted.bottom - client.top};
+            wanted = {(wanted.left - client.left) / scale, (wanted.top - client.top) / scale,
+                      (wanted.right - client.left) / scale, (wanted.bottom - client.top) / scale};
             if (!platform::win32::user::control_allocation(c, &got))
                 continue;
             ++measured;
