@@ -1,12 +1,10 @@
 // The settings dialog: its sliders and check boxes edit the settings object at once, and its preview runs the
 // engine in a pop-up beside it so that the user sees the values being edited.
+#include "engine/zmvoEngine.h"
 #include "shell/zmvoSettings.h"
 
-#include <commctrl.h>
-
-#include "engine/zmvoEngine.h"
-
 #include <cmath>
+#include <commctrl.h>
 
 namespace
 {

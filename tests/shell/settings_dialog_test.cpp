@@ -4,12 +4,11 @@
 #include "shell/zmvoSettings.h"
 #include "support/temp_folder.h"
 
-#include <commctrl.h>
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
+#include <commctrl.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 

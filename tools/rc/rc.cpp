@@ -724,8 +724,7 @@ int main(int argc, char** argv)
     {
         const Resource& r = resources[i];
         c += "    {" +
-             (r.type_is_id ? std::string("nullptr, ") + std::to_string(r.type_id) : c_string(r.type) + ", 0") +
-             ", " +
+             (r.type_is_id ? std::string("nullptr, ") + std::to_string(r.type_id) : c_string(r.type) + ", 0") + ", " +
              (r.name_is_id ? std::string("nullptr, ") + std::to_string(r.name_id) : c_string(r.name) + ", 0") + ", " +
              std::to_string(r.language) + ", zmvo_resource_" + std::to_string(i) + ", " + std::to_string(r.size) +
              "u},\n";

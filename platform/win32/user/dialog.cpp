@@ -10,10 +10,9 @@
 #include "win32/user/dialog_template.h"
 #include "win32/user/window_table.h"
 
-#include <windows.h>
-
 #include <algorithm>
 #include <cstring>
+#include <windows.h>
 
 namespace platform::win32::user
 {
@@ -515,8 +514,7 @@ extern "C" INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplate
 
     // All controls exist; the dialog is not shown yet. TRUE gives the focus to the first tab stop.
     const HWND first = first_tab_stop(hwnd);
-    const LRESULT focus_first =
-        call_procedure(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), dwInitParam);
+    const LRESULT focus_first = call_procedure(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), dwInitParam);
     ModalLoop loop;
     loop.state = state;
     if (!state->ended)

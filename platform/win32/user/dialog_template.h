@@ -2,11 +2,10 @@
 // layer's own record; and the dialog-unit grid the template's rectangles are measured in. No toolkit here.
 #pragma once
 
-#include <windows.h>
-
 #include <cstddef>
 #include <string>
 #include <vector>
+#include <windows.h>
 
 namespace platform::win32::user
 {
@@ -33,8 +32,8 @@ struct DialogTemplate
     DWORD style = 0;
     DWORD ex_style = 0;
     int x = 0, y = 0, cx = 0, cy = 0; // dialog units
-    std::string title;                 // UTF-8
-    int point_size = 0;                // DS_SETFONT: the font; 0 and "" without
+    std::string title;                // UTF-8
+    int point_size = 0;               // DS_SETFONT: the font; 0 and "" without
     int weight = 0;
     bool italic = false;
     std::string face;

@@ -4,13 +4,11 @@
 #include "win32/user/backend.h"
 #include "win32/user/dialog_template.h"
 
-#include <commctrl.h>
-
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
-
 #include <algorithm>
 #include <cmath>
+#include <commctrl.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 #include <string>
 #include <vector>
 
@@ -53,8 +51,8 @@ std::string dialog_css(const DialogSpec& spec)
             face += c;
     if (face.empty())
         face = "Sans";
-    const std::string font = "font-family: \"" + face + "\", sans-serif; font-size: " +
-                             std::to_string(spec.point_size > 0 ? spec.point_size : 8) +
+    const std::string font = "font-family: \"" + face +
+                             "\", sans-serif; font-size: " + std::to_string(spec.point_size > 0 ? spec.point_size : 8) +
                              "pt; font-weight: " + std::to_string(spec.weight > 0 ? spec.weight : 400) +
                              "; font-style: " + (spec.italic ? "italic" : "normal") + ";";
     return ".win32-dialog, .win32-dialog * { " + font +
@@ -243,8 +241,8 @@ void set_text_of(ControlWidget* c, const char* raw)
         gtk_entry_set_text(GTK_ENTRY(c->inner), text.c_str());
         break;
     case ControlKind::MultiLineEdit:
-        gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(c->inner)), multi_line_text(text.c_str()).c_str(),
-                                 -1);
+        gtk_text_buffer_set_text(gtk_text_view_get_buffer(GTK_TEXT_VIEW(c->inner)),
+                                 multi_line_text(text.c_str()).c_str(), -1);
         break;
     default:
         break;
@@ -543,8 +541,7 @@ void set_check(ControlWidget* control, bool checked)
 
 bool get_check(ControlWidget* control)
 {
-    return control->kind == ControlKind::CheckBox &&
-           gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(control->inner));
+    return control->kind == ControlKind::CheckBox && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(control->inner));
 }
 
 void set_trackbar(ControlWidget* control, int minimum, int maximum, int position)

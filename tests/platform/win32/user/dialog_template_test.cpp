@@ -1,12 +1,11 @@
 // Dialog templates as the layer reads them, the dialog-unit grid, and the program's own settings dialog.
 #include "win32/user/dialog_template.h"
 
-#include <gtest/gtest.h>
-#include <windows.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include <windows.h>
 
 using namespace platform::win32::user;
 
@@ -156,8 +155,8 @@ TEST(DialogUnits, BaseUnitsAndTheirRounding)
     // x and widths in quarters of x, y and heights in eighths of y; halves round away from zero, as MulDiv.
     const RECT r = dialog_units_to_pixels(282, 241, 50, 14, units);
     EXPECT_EQ(r.left, 423);
-    EXPECT_EQ(r.top, 392);   // 241 * 13 / 8 = 391.6
-    EXPECT_EQ(r.right, 498); // + 75
+    EXPECT_EQ(r.top, 392);    // 241 * 13 / 8 = 391.6
+    EXPECT_EQ(r.right, 498);  // + 75
     EXPECT_EQ(r.bottom, 415); // + 22.75
     const RECT negative = dialog_units_to_pixels(-2, -1, 2, 4, BaseUnits{6, 12});
     EXPECT_EQ(negative.left, -3);

@@ -7,14 +7,15 @@
 
 #include <gtest/gtest.h>
 
+// Xlib's macros (None, Bool...) after gtest, which they would break.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -224,8 +225,8 @@ TEST_F(DialogTest, InitDialogFindsEveryControlAndProgrammaticChangesNotifyNothin
     g_handler = [&](HWND dialog, UINT message, WPARAM wparam, LPARAM) -> INT_PTR {
         if (message != WM_INITDIALOG)
             return FALSE;
-        const int ids[] = {1014, 1004, 1002, 1003, 1026, 1005, 1027, 1028, 1006, 1007, 1022, 1023, 1024, 1025,
-                           1015, 1013, 1011, 1012, 1018, 1016, 1017, 1020, 1008, 1021, 1019, 1029, 1009, 1, 2, 3};
+        const int ids[] = {1014, 1004, 1002, 1003, 1026, 1005, 1027, 1028, 1006, 1007, 1022, 1023, 1024, 1025, 1015,
+                           1013, 1011, 1012, 1018, 1016, 1017, 1020, 1008, 1021, 1019, 1029, 1009, 1,    2,    3};
         for (int id : ids)
             if (!GetDlgItem(dialog, id))
                 problems.push_back("no control " + std::to_string(id));
@@ -388,7 +389,8 @@ TEST_F(DialogTest, ControlsGetExactlyTheirTemplateRectangles)
     g_handler = [&](HWND dialog, UINT message, WPARAM, LPARAM) -> INT_PTR {
         if (message != kMeasure)
             return FALSE;
-        for (HWND c = FindWindowExA(dialog, nullptr, nullptr, nullptr); c; c = FindWindowExA(dialog, c, nullptr, nullptr))
+        for (HWND c = FindWindowExA(dialog, nullptr, nullptr, nullptr); c;
+             c = FindWindowExA(dialog, c, nullptr, nullptr))
         {
             // Without a window manager the dialog's window is its client area. The window functions speak X
             // pixels, GDK_SCALE times the toolkit's.
@@ -406,10 +408,10 @@ TEST_F(DialogTest, ControlsGetExactlyTheirTemplateRectangles)
             {
                 char text[64] = "";
                 GetWindowTextA(c, text, sizeof text);
-                misplaced.push_back(std::to_string(GetDlgCtrlID(c)) + " \"" + text + "\": " +
-                                    std::to_string(got.right - got.left) + "x" + std::to_string(got.bottom - got.top) +
-                                    " for " + std::to_string(wanted.right - wanted.left) + "x" +
-                                    std::to_string(wanted.bottom - wanted.top));
+                misplaced.push_back(
+                    std::to_string(GetDlgCtrlID(c)) + " \"" + text + "\": " + std::to_string(got.right - got.left) +
+                    "x" + std::to_string(got.bottom - got.top) + " for " + std::to_string(wanted.right - wanted.left) +
+                    "x" + std::to_string(wanted.bottom - wanted.top));
             }
         }
         return TRUE;
