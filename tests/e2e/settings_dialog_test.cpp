@@ -265,4 +265,21 @@ TEST_F(SettingsDialog, OkWithARunningPreviewSavesAndStopsTheEngine)
     EXPECT_EQ(count_of(harness_->log(), "DoShutdown() <- done."), 1u);
 }
 
+// A pop-up closed behind the program's back (its X window destroyed by another client) ends the dialog as its close
+// does, without OK, and the engine inside it ends with it.
+TEST_F(SettingsDialog, APopUpDestroyedFromOutsideEndsTheDialogWithoutSaving)
+{
+    open("debug=1\nSleep=3\n");
+    keys("alt+v");
+    const unsigned long popup = wait_for_titled_window(kPopUpTitle);
+    ASSERT_NE(popup, 0u);
+    ASSERT_NE(harness_->wait_for_window(popup), 0u);
+    EXPECT_TRUE(harness_->runs_for_frames(program_, 3));
+    const std::string before = harness_->settings();
+    ASSERT_EQ(std::system(("xdotool windowclose " + std::to_string(popup)).c_str()), 0);
+    expect_clean_end();
+    EXPECT_EQ(harness_->settings(), before);
+    EXPECT_EQ(count_of(harness_->log(), "DoShutdown() <- done."), 1u);
+}
+
 } // namespace
