@@ -1,23 +1,25 @@
 // D3DX texture creation, loading and saving: pictures decoded and shaped on the CPU, then written into a device
 // texture level by level.
-#include <d3dx9tex.h>
-
 #include "d3dx9/image/image.h"
+#include "d3dx9/refuse.h"
 #include "d3dx9/texture_io.h"
 #include "d3dx9/texture_pixels.h"
 #include "win32/kernel/path.h"
 
 #include <cstdio>
+#include <d3dx9tex.h>
 #include <fstream>
 #include <iterator>
 
 using platform::d3dx9::build_mip_chain;
 using platform::d3dx9::filter_from_d3dx;
-using platform::win32::native_path;
+using platform::d3dx9::invalid_call;
 using platform::d3dx9::kMaxTextureSide;
+using platform::d3dx9::refuse;
 using platform::d3dx9::resolve_levels;
 using platform::d3dx9::resolve_side;
 using platform::d3dx9::upload_level;
+using platform::win32::native_path;
 namespace image = platform::d3dx9::image;
 
 namespace
@@ -48,41 +50,41 @@ D3DXIMAGE_FILEFORMAT file_format_of(image::FileFormat format)
 }
 
 // A texture of the given size and level count, its levels filled from level 0 and its mip chain.
-HRESULT make_texture(IDirect3DDevice9* device, const image::Image& level0, UINT levels, DWORD usage, D3DPOOL pool,
-                     DWORD mip_filter, IDirect3DTexture9** out)
+HRESULT make_texture(const char* method, IDirect3DDevice9* device, const image::Image& level0, UINT levels, DWORD usage,
+                     D3DPOOL pool, DWORD mip_filter, IDirect3DTexture9** out)
 {
     IDirect3DTexture9* texture = nullptr;
-    HRESULT hr = device->CreateTexture(level0.width, level0.height, levels, usage, D3DFMT_A8R8G8B8, pool, &texture,
-                                       nullptr);
+    HRESULT hr =
+        device->CreateTexture(level0.width, level0.height, levels, usage, D3DFMT_A8R8G8B8, pool, &texture, nullptr);
     if (FAILED(hr) || !texture)
-        return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
+        return refuse(FAILED(hr) ? hr : D3DERR_INVALIDCALL, method, "the device makes no %ux%u texture", level0.width,
+                      level0.height);
     hr = upload_level(texture, 0, level0);
     if (SUCCEEDED(hr) && levels > 1)
     {
         // The mip filter's D3DX_DEFAULT is the box filter, which is our area filter on halved sizes.
-        const std::vector<image::Image> chain =
-            build_mip_chain(level0, levels, mip_filter == D3DX_DEFAULT ? platform::d3dx9::Filter::Area
-                                                                       : filter_from_d3dx(mip_filter));
+        const std::vector<image::Image> chain = build_mip_chain(
+            level0, levels, mip_filter == D3DX_DEFAULT ? platform::d3dx9::Filter::Area : filter_from_d3dx(mip_filter));
         for (UINT level = 1; level < levels && SUCCEEDED(hr); ++level)
             hr = upload_level(texture, level, chain[level - 1]);
     }
     if (FAILED(hr))
     {
         texture->Release();
-        return hr;
+        return refuse(hr, method, "the texture's levels cannot be written");
     }
     *out = texture;
     return D3D_OK;
 }
 
-HRESULT load_texture(IDirect3DDevice9* device, const void* data, size_t size, UINT width, UINT height, UINT levels,
-                     DWORD usage, D3DPOOL pool, DWORD filter, DWORD mip_filter, D3DCOLOR colour_key,
-                     D3DXIMAGE_INFO* info, IDirect3DTexture9** out)
+HRESULT load_texture(const char* method, IDirect3DDevice9* device, const void* data, size_t size, UINT width,
+                     UINT height, UINT levels, DWORD usage, D3DPOOL pool, DWORD filter, DWORD mip_filter,
+                     D3DCOLOR colour_key, D3DXIMAGE_INFO* info, IDirect3DTexture9** out)
 {
     image::Image picture;
     std::string error;
     if (!image::decode_image(data, size, picture, error))
-        return D3DXERR_INVALIDDATA;
+        return refuse(D3DXERR_INVALIDDATA, method, "the picture does not decode: %s", error.c_str());
     if (info)
     {
         info->Width = picture.width;
@@ -95,23 +97,24 @@ HRESULT load_texture(IDirect3DDevice9* device, const void* data, size_t size, UI
     }
     const UINT w = resolve_side(width, picture.width), h = resolve_side(height, picture.height);
     if (w == 0 || h == 0 || w > kMaxTextureSide || h > kMaxTextureSide)
-        return D3DERR_INVALIDCALL;
+        return invalid_call(method, "size %ux%u is not within 1 to %u", w, h, kMaxTextureSide);
     // The key is compared with the file's own texels, before any filtering blends them with their neighbours.
     platform::d3dx9::apply_colour_key(picture, colour_key);
     const image::Image level0 = resample(picture, w, h, filter_from_d3dx(filter));
-    return make_texture(device, level0, resolve_levels(levels, w, h), usage, pool, mip_filter, out);
+    return make_texture(method, device, level0, resolve_levels(levels, w, h), usage, pool, mip_filter, out);
 }
 
 } // namespace
 
 HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize, D3DXIMAGE_INFO* pSrcInfo)
 {
+    static const char* const kMethod = "D3DXGetImageInfoFromFileInMemory";
     if (!pSrcData || !pSrcInfo)
-        return D3DERR_INVALIDCALL;
+        return invalid_call(kMethod, "NULL %s", pSrcData ? "information pointer" : "data");
     image::Image picture;
     std::string error;
     if (!image::decode_image(pSrcData, SrcDataSize, picture, error))
-        return D3DXERR_INVALIDDATA;
+        return refuse(D3DXERR_INVALIDDATA, kMethod, "the picture does not decode: %s", error.c_str());
     pSrcInfo->Width = picture.width;
     pSrcInfo->Height = picture.height;
     pSrcInfo->Depth = 1;
@@ -124,31 +127,34 @@ HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSi
 
 HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo)
 {
+    static const char* const kMethod = "D3DXGetImageInfoFromFileA";
     std::vector<uint8_t> bytes;
     if (!pSrcFile || !pSrcInfo)
-        return D3DERR_INVALIDCALL;
+        return invalid_call(kMethod, "NULL %s", pSrcFile ? "information pointer" : "file name");
     if (!read_whole_file(pSrcFile, bytes))
-        return D3DXERR_INVALIDDATA;
+        return refuse(D3DXERR_INVALIDDATA, kMethod, "\"%s\" cannot be read", pSrcFile);
     return D3DXGetImageInfoFromFileInMemory(bytes.data(), UINT(bytes.size()), pSrcInfo);
 }
 
 HRESULT WINAPI D3DXCreateTexture(IDirect3DDevice9* pDevice, UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
                                  D3DFORMAT, D3DPOOL Pool, IDirect3DTexture9** ppTexture)
 {
+    static const char* const kMethod = "D3DXCreateTexture";
     if (ppTexture)
         *ppTexture = nullptr;
     if (!pDevice || !ppTexture)
-        return D3DERR_INVALIDCALL;
+        return invalid_call(kMethod, "NULL %s", pDevice ? "texture pointer" : "device");
     // Exact sizes, no rounding: the atlases compute texel positions from the size they asked for.
     const UINT w = Width == 0 ? 1 : Width, h = Height == 0 ? 1 : Height;
     if (w > kMaxTextureSide || h > kMaxTextureSide)
-        return D3DERR_INVALIDCALL;
+        return invalid_call(kMethod, "size %ux%u is above %u", w, h, kMaxTextureSide);
     image::Image blank;
     blank.width = w;
     blank.height = h;
     blank.argb.assign(size_t(w) * h, 0);
     // Every format is made as A8R8G8B8, the only one this layer's textures have.
-    return make_texture(pDevice, blank, resolve_levels(MipLevels, w, h), Usage, Pool, D3DX_FILTER_BOX, ppTexture);
+    return make_texture(kMethod, pDevice, blank, resolve_levels(MipLevels, w, h), Usage, Pool, D3DX_FILTER_BOX,
+                        ppTexture);
 }
 
 HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
@@ -157,27 +163,30 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LP
                                                    D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY*,
                                                    IDirect3DTexture9** ppTexture)
 {
+    static const char* const kMethod = "D3DXCreateTextureFromFileInMemoryEx";
     if (ppTexture)
         *ppTexture = nullptr;
-    if (!pDevice || !pSrcData || !ppTexture || SrcDataSize == 0)
-        return D3DERR_INVALIDCALL;
-    return load_texture(pDevice, pSrcData, SrcDataSize, Width, Height, MipLevels, Usage, Pool, Filter, MipFilter,
-                        ColorKey, pSrcInfo, ppTexture);
+    if (!pDevice || !pSrcData || !ppTexture)
+        return invalid_call(kMethod, "NULL %s", !pDevice ? "device" : !pSrcData ? "data" : "texture pointer");
+    if (SrcDataSize == 0)
+        return invalid_call(kMethod, "no bytes of data");
+    return load_texture(kMethod, pDevice, pSrcData, SrcDataSize, Width, Height, MipLevels, Usage, Pool, Filter,
+                        MipFilter, ColorKey, pSrcInfo, ppTexture);
 }
 
 HRESULT WINAPI D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, LPCSTR pSrcFile, UINT Width, UINT Height,
-                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                                            DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
-                                            D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
-                                            IDirect3DTexture9** ppTexture)
+                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
+                                            DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                            PALETTEENTRY* pPalette, IDirect3DTexture9** ppTexture)
 {
+    static const char* const kMethod = "D3DXCreateTextureFromFileExA";
     if (ppTexture)
         *ppTexture = nullptr;
     if (!pDevice || !pSrcFile || !ppTexture)
-        return D3DERR_INVALIDCALL;
+        return invalid_call(kMethod, "NULL %s", !pDevice ? "device" : !pSrcFile ? "file name" : "texture pointer");
     std::vector<uint8_t> bytes;
     if (!read_whole_file(pSrcFile, bytes) || bytes.empty())
-        return D3DXERR_INVALIDDATA;
+        return refuse(D3DXERR_INVALIDDATA, kMethod, "\"%s\" cannot be read or is empty", pSrcFile);
     return D3DXCreateTextureFromFileInMemoryEx(pDevice, bytes.data(), UINT(bytes.size()), Width, Height, MipLevels,
                                                Usage, Format, Pool, Filter, MipFilter, ColorKey, pSrcInfo, pPalette,
                                                ppTexture);
@@ -185,33 +194,33 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, LPCSTR pS
 
 HRESULT WINAPI D3DXCreateTextureFromFileA(IDirect3DDevice9* pDevice, LPCSTR pSrcFile, IDirect3DTexture9** ppTexture)
 {
-    return D3DXCreateTextureFromFileExA(pDevice, pSrcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
-                                        nullptr, ppTexture);
+    return D3DXCreateTextureFromFileExA(pDevice, pSrcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                        D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
 }
 
 HRESULT WINAPI D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
                                                  IDirect3DTexture9** ppTexture)
 {
-    return D3DXCreateTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT,
-                                               D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
-                                               D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
+    return D3DXCreateTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                               0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                               nullptr, nullptr, ppTexture);
 }
 
 HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,
                                       IDirect3DBaseTexture9* pSrcTexture, const PALETTEENTRY*)
 {
+    static const char* const kMethod = "D3DXSaveTextureToFileA";
     if (!pDestFile || !pSrcTexture)
-        return D3DERR_INVALIDCALL;
+        return invalid_call(kMethod, "NULL %s", pDestFile ? "texture" : "file name");
     if (DestFormat != D3DXIFF_JPG && DestFormat != D3DXIFF_BMP && DestFormat != D3DXIFF_PNG)
-        return D3DERR_INVALIDCALL;
+        return invalid_call(kMethod, "file format %d: only JPEG, BMP and PNG are written", (int)DestFormat);
     if (pSrcTexture->GetType() != D3DRTYPE_TEXTURE)
-        return D3DERR_INVALIDCALL;
+        return invalid_call(kMethod, "resource type %d is no texture", (int)pSrcTexture->GetType());
     auto* texture = static_cast<IDirect3DTexture9*>(pSrcTexture);
     image::Image picture;
     HRESULT hr = platform::d3dx9::read_level0(texture, picture);
     if (FAILED(hr))
-        return hr;
+        return refuse(hr, kMethod, "level 0 cannot be read");
 
     std::vector<uint8_t> bytes;
     std::string error;
@@ -229,19 +238,19 @@ HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT Des
         break;
     }
     if (!encoded)
-        return E_FAIL;
+        return refuse(E_FAIL, kMethod, "the picture does not encode: %s", error.c_str());
     // Written beside the target and renamed over it, so that a failed write never leaves half a picture.
     const std::string path = native_path(pDestFile);
     const std::string temporary = path + ".part";
     FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file)
-        return E_FAIL;
+        return refuse(E_FAIL, kMethod, "\"%s\" cannot be opened for writing", temporary.c_str());
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0)
     {
         std::remove(temporary.c_str());
-        return E_FAIL;
+        return refuse(E_FAIL, kMethod, "\"%s\" cannot be written", path.c_str());
     }
     return D3D_OK;
 }
