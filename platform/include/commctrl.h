@@ -37,7 +37,7 @@ typedef struct tagLVITEMA
 
 // --- trackbar
 
-#define TRACKBAR_CLASSA         "msctls_trackbar32"
+#define TRACKBAR_CLASSA "msctls_trackbar32"
 
 // clang-format off
 #define TBS_HORZ                0x0000

@@ -5,7 +5,8 @@
 
 #include <cstdarg>
 
-extern "C" {
+extern "C"
+{
 
 // --- formatting and system metrics
 // Windows' own conversions (no floating point); at most 1024 bytes written, the zero included.
@@ -14,8 +15,8 @@ int WINAPI wvsprintfA(LPSTR lpOut, LPCSTR lpFmt, va_list arglist);
 
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
-#define SM_CXICON 11
-#define SM_CYICON 12
+#define SM_CXICON   11
+#define SM_CYICON   12
 
 int WINAPI GetSystemMetrics(int nIndex);
 
@@ -197,8 +198,7 @@ typedef struct tagMSG
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* lpwcx);
 BOOL WINAPI UnregisterClassA(LPCSTR lpClassName, HINSTANCE hInstance);
 HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindowName, DWORD dwStyle, int X, int Y,
-                            int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
-                            LPVOID lpParam);
+                            int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam);
 BOOL WINAPI DestroyWindow(HWND hWnd);
 BOOL WINAPI IsWindow(HWND hWnd);
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);
@@ -277,35 +277,35 @@ BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck);
 
 // --- message boxes
 
-#define MB_OK 0x00000000u
-#define MB_OKCANCEL 0x00000001u
+#define MB_OK               0x00000000u
+#define MB_OKCANCEL         0x00000001u
 #define MB_ABORTRETRYIGNORE 0x00000002u
-#define MB_YESNOCANCEL 0x00000003u
-#define MB_YESNO 0x00000004u
-#define MB_RETRYCANCEL 0x00000005u
-#define MB_TYPEMASK 0x0000000Fu
-#define MB_ICONHAND 0x00000010u
-#define MB_ICONERROR MB_ICONHAND
-#define MB_ICONSTOP MB_ICONHAND
-#define MB_ICONQUESTION 0x00000020u
-#define MB_ICONEXCLAMATION 0x00000030u
-#define MB_ICONWARNING MB_ICONEXCLAMATION
-#define MB_ICONASTERISK 0x00000040u
-#define MB_ICONINFORMATION MB_ICONASTERISK
-#define MB_ICONMASK 0x000000F0u
-#define MB_SYSTEMMODAL 0x00001000u
-#define MB_TASKMODAL 0x00002000u
-#define MB_SETFOREGROUND 0x00010000u
-#define MB_TOPMOST 0x00040000u
+#define MB_YESNOCANCEL      0x00000003u
+#define MB_YESNO            0x00000004u
+#define MB_RETRYCANCEL      0x00000005u
+#define MB_TYPEMASK         0x0000000Fu
+#define MB_ICONHAND         0x00000010u
+#define MB_ICONERROR        MB_ICONHAND
+#define MB_ICONSTOP         MB_ICONHAND
+#define MB_ICONQUESTION     0x00000020u
+#define MB_ICONEXCLAMATION  0x00000030u
+#define MB_ICONWARNING      MB_ICONEXCLAMATION
+#define MB_ICONASTERISK     0x00000040u
+#define MB_ICONINFORMATION  MB_ICONASTERISK
+#define MB_ICONMASK         0x000000F0u
+#define MB_SYSTEMMODAL      0x00001000u
+#define MB_TASKMODAL        0x00002000u
+#define MB_SETFOREGROUND    0x00010000u
+#define MB_TOPMOST          0x00040000u
 
 #ifndef IDOK
-#define IDOK 1
+#define IDOK     1
 #define IDCANCEL 2
-#define IDABORT 3
-#define IDRETRY 4
+#define IDABORT  3
+#define IDRETRY  4
 #define IDIGNORE 5
-#define IDYES 6
-#define IDNO 7
+#define IDYES    6
+#define IDNO     7
 #endif
 
 int WINAPI MessageBoxA(HWND hWnd, LPCSTR lpText, LPCSTR lpCaption, UINT uType);
@@ -356,5 +356,4 @@ HWND WINAPI FindWindowExA(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass
 DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
 // Also declared with the messages; the declarations are identical.
 LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-
 }

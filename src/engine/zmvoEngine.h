@@ -1,16 +1,16 @@
 // The engine: runs the screen saver on a thread of its own, in its render window, on its Direct3D device.
 #pragma once
 
-#include <windows.h>
+#include "engine/zmvoFrameTimer.h"
+#include "shell/zmvoHolder.h"
+#include "shell/zmvoRelaxed.h"
 #include <d3d9.h>
 #include <d3dx9.h>
 #include <tokamak.h>
 
 #include <vector>
 
-#include "engine/zmvoFrameTimer.h"
-#include "shell/zmvoHolder.h"
-#include "shell/zmvoRelaxed.h"
+#include <windows.h>
 
 struct DesktopItem;
 class zmvoPhysicsIconWrapper;
@@ -67,12 +67,12 @@ class zmvoEngine
     // The simulator's size record for n desktop items: room for every pair of their 2n bodies and the fixed five.
     static neSimulatorSizeInfo DesktopSizeInfo(size_t n);
 
-    float m_fAmbientLevel;     // the day/night level of the ambient light
-    float m_fAmbientStep;      // the level's change per frame; its sign flips at each turn
-    zmvoRelaxed<HWND> m_hWnd;  // the render window; empty until it exists; the settings dialog reads it
-    HINSTANCE m_hInstance;     // the program's instance, set by WinMain
-    zmvoRelaxed<bool> m_bStop; // set by the settings dialog, read by every frame
-    IDirect3D9* m_pD3D;        // the Direct3D object; empty until start-up makes it, emptied at shut-down
+    float m_fAmbientLevel;       // the day/night level of the ambient light
+    float m_fAmbientStep;        // the level's change per frame; its sign flips at each turn
+    zmvoRelaxed<HWND> m_hWnd;    // the render window; empty until it exists; the settings dialog reads it
+    HINSTANCE m_hInstance;       // the program's instance, set by WinMain
+    zmvoRelaxed<bool> m_bStop;   // set by the settings dialog, read by every frame
+    IDirect3D9* m_pD3D;          // the Direct3D object; empty until start-up makes it, emptied at shut-down
     IDirect3DDevice9* m_pDevice; // the device; empty until start-up makes it, emptied at shut-down
     ID3DXFont* m_pFont;          // the frame-time text's font; empty until start-up makes it, emptied at shut-down
     neSimulator* m_pSimulator;   // the physics world; the icon wrapper owns it, shut-down only forgets it

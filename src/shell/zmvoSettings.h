@@ -2,10 +2,9 @@
 // the settings dialog. Also carries the parent window of the command line and the preview's engine thread.
 #pragma once
 
-#include <windows.h>
-
 #include "shell/zmvoHolder.h"
 #include "shell/zmvoRelaxed.h"
+#include <windows.h>
 
 class zmvoSettings
 {

@@ -4,6 +4,7 @@
 #include "shell/zmvoSettings.h"
 
 #include <cmath>
+
 #include <commctrl.h>
 
 namespace

@@ -2,10 +2,6 @@
 // settings file after OK and Cancel, and the preview pop-up with its engine.
 #include "support/program_harness.h"
 
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -15,6 +11,9 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -157,10 +156,9 @@ TEST_F(SettingsDialog, OkWritesTheMovedSliderAmongTheTwelveKeys)
     std::set<std::string> names;
     for (const auto& [name, value] : written)
         names.insert(name);
-    const std::set<std::string> twelve = {"Free Camera Delay", "Camera Speed",          "Sleep",
-                                          "Desktop detail",    "Display Physics",       "Alternate",
-                                          "FPS",               "Demo mode",             "Additional Zib Number",
-                                          "Lights Number",     "Ambient",               "Emissive"};
+    const std::set<std::string> twelve = {"Free Camera Delay",     "Camera Speed",  "Sleep",   "Desktop detail",
+                                          "Display Physics",       "Alternate",     "FPS",     "Demo mode",
+                                          "Additional Zib Number", "Lights Number", "Ambient", "Emissive"};
     EXPECT_EQ(names, twelve);
     // The defaults go back as the slider ranges keep them.
     EXPECT_EQ(written.at("Sleep"), "12");

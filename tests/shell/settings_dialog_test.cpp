@@ -6,11 +6,14 @@
 
 #include <atomic>
 #include <chrono>
+
 #include <commctrl.h>
+
 #include <functional>
-#include <gtest/gtest.h>
 #include <string>
 #include <thread>
+
+#include <gtest/gtest.h>
 
 namespace
 {

@@ -3,15 +3,16 @@
 #include "support/temp_folder.h"
 #include "win32/user/dialog_template.h"
 
-#include <gtest/gtest.h>
-#include <windows.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -101,8 +102,8 @@ TEST(ResourceCompiler, DialogTemplatesRoundTripThroughTheLayersReader)
     ASSERT_EQ(run(dir, "dialog.rc"), 0) << read(dir + "/errors.txt");
     const std::string bytes = read(dir + "/out.S.7.dlg");
     ASSERT_FALSE(bytes.empty());
-    EXPECT_NE(read(dir + "/out.cpp").find("{nullptr, 5, nullptr, 7, 1033, zmvo_resource_0, " +
-                                          std::to_string(bytes.size()) + "u}"),
+    EXPECT_NE(read(dir + "/out.cpp")
+                  .find("{nullptr, 5, nullptr, 7, 1033, zmvo_resource_0, " + std::to_string(bytes.size()) + "u}"),
               std::string::npos);
     EXPECT_NE(read(dir + "/out.S").find(".incbin \"" + dir + "/out.S.7.dlg\""), std::string::npos);
 

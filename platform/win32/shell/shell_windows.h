@@ -7,6 +7,7 @@
 
 #include <string>
 #include <vector>
+
 #include <windows.h>
 
 namespace platform::win32::listview

@@ -3,10 +3,10 @@
 // dialogs and message boxes, whose widgets are opaque records, so no GTK type leaves gtk/.
 #pragma once
 
-#include <windows.h>
-
 #include <string>
 #include <vector>
+
+#include <windows.h>
 
 namespace platform::win32::user
 {
@@ -86,9 +86,9 @@ struct ControlWidget;
 // What user actions the dialog reports, on the main thread inside the dialog's loop.
 struct DialogEvents
 {
-    void (*clicked)(HWND control) = nullptr;                     // a push button, or a check box that toggled
+    void (*clicked)(HWND control) = nullptr;                          // a push button, or a check box that toggled
     void (*scrolled)(HWND control, int position, int code) = nullptr; // a trackbar moved, code one of TB_*
-    void (*command)(HWND dialog, int id) = nullptr;              // IDOK for Enter, IDCANCEL for Escape or close
+    void (*command)(HWND dialog, int id) = nullptr;                   // IDOK for Enter, IDCANCEL for Escape or close
 };
 
 struct DialogSpec
@@ -120,8 +120,8 @@ struct ControlSpec
     HWND hwnd = nullptr;
     ControlKind kind{};
     DWORD style = 0;
-    RECT rect{};       // pixels in the dialog's client area
-    std::string text;  // as the template gives it, mnemonics marked with "&"
+    RECT rect{};      // pixels in the dialog's client area
+    std::string text; // as the template gives it, mnemonics marked with "&"
     bool default_button = false;
 };
 
@@ -144,7 +144,7 @@ struct LoopHooks
 {
     bool (*has_work)() = nullptr; // anything waiting that do_work would take
     void (*do_work)() = nullptr;
-    int (*watch_fd)() = nullptr;  // a descriptor whose input means work (the thread's X connection), or -1
+    int (*watch_fd)() = nullptr; // a descriptor whose input means work (the thread's X connection), or -1
 };
 
 // Runs the toolkit's main loop until done(), which is asked after each turn; a turn blocks until a toolkit event,

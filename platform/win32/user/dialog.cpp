@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+
 #include <windows.h>
 
 namespace platform::win32::user

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <vector>
+
 #include <windows.h>
 
 namespace platform::win32::user

@@ -220,8 +220,8 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam,
         return 0;
     case WM_NCLBUTTONDOWN:
         if (wparam == HTCAPTION)
-            if (auto record = find_window(hwnd); record && !(record->style & WS_CHILD) &&
-                                                  record->thread == &this_thread_state())
+            if (auto record = find_window(hwnd);
+                record && !(record->style & WS_CHILD) && record->thread == &this_thread_state())
             {
                 const POINT start{static_cast<SHORT>(LOWORD(lparam)), static_cast<SHORT>(HIWORD(lparam))};
                 x11::drag_window(*record->thread, record->xid, start);

@@ -2,8 +2,6 @@
 // (X windows, dialogs, their controls, the shell's pseudo windows), the class table.
 #pragma once
 
-#include <windows.h>
-
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -13,6 +11,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <windows.h>
 
 namespace platform::win32::user
 {
@@ -35,18 +35,18 @@ struct SentCall
 struct ThreadState
 {
     std::thread::id id;
-    DWORD thread_id = 0;      // the kernel's id, as CreateThread and GetWindowThreadProcessId give it
-    bool main = false;        // the process's initial thread, whose waits serve the task queue
-    void* display = nullptr;  // the thread's own X connection (Display*), null until a window needs one
-    bool alive = true;        // false once the thread ended; guarded by posted_mutex
-    std::mutex posted_mutex;  // guards posted, sent and alive: other threads post and send here
-    std::deque<MSG> posted;   // PostMessageA, FIFO
+    DWORD thread_id = 0;     // the kernel's id, as CreateThread and GetWindowThreadProcessId give it
+    bool main = false;       // the process's initial thread, whose waits serve the task queue
+    void* display = nullptr; // the thread's own X connection (Display*), null until a window needs one
+    bool alive = true;       // false once the thread ended; guarded by posted_mutex
+    std::mutex posted_mutex; // guards posted, sent and alive: other threads post and send here
+    std::deque<MSG> posted;  // PostMessageA, FIFO
     std::deque<std::shared_ptr<SentCall>> sent; // cross-thread sends, delivered first by the pump
-    std::deque<MSG> input;    // translated X input, on the owning thread only
+    std::deque<MSG> input;                      // translated X input, on the owning thread only
     bool quit = false;
     int quit_code = 0;
-    int cursor_count = 0;     // ShowCursor's display counter; the pointer is hidden below 0
-    long last_pointer_x = 0;  // root position of the latest pointer event, for MSG::pt
+    int cursor_count = 0;    // ShowCursor's display counter; the pointer is hidden below 0
+    long last_pointer_x = 0; // root position of the latest pointer event, for MSG::pt
     long last_pointer_y = 0;
 };
 
@@ -79,21 +79,21 @@ struct WindowRecord
     HWND hwnd = nullptr;
     WindowKind kind = WindowKind::X11;
     const WindowOps* ops = nullptr; // never null once the record is in the table
-    unsigned long xid = 0;  // the X window, 0 for controls and pseudo windows
-    std::string class_name; // lower case
-    std::string text;       // the title or the control's text
-    int id = 0;             // a control's identifier in its dialog
+    unsigned long xid = 0;          // the X window, 0 for controls and pseudo windows
+    std::string class_name;         // lower case
+    std::string text;               // the title or the control's text
+    int id = 0;                     // a control's identifier in its dialog
     WNDPROC proc = nullptr;
     DWORD style = 0;
     DWORD ex_style = 0;
-    HWND parent = nullptr;  // WS_CHILD: the parent (own or foreign)
-    HWND owner = nullptr;   // pop-up: the owner
+    HWND parent = nullptr;         // WS_CHILD: the parent (own or foreign)
+    HWND owner = nullptr;          // pop-up: the owner
     ThreadState* thread = nullptr; // null for pseudo windows
-    RECT rect{};            // relative to the parent, or to the screen for top-level windows
+    RECT rect{};                   // relative to the parent, or to the screen for top-level windows
     bool visible = false;
-    bool invalid = false;   // has a region to paint
+    bool invalid = false; // has a region to paint
     bool destroying = false;
-    uint64_t order = 0;     // creation order, set by add_window: FindWindowExA walks siblings by it
+    uint64_t order = 0;              // creation order, set by add_window: FindWindowExA walks siblings by it
     std::shared_ptr<void> kind_data; // the kind's own state (a control's values, a dialog's widgets)
     std::vector<std::function<void()>> destroy_listeners;
 };

@@ -220,9 +220,9 @@ void destroy_window_tree(const std::shared_ptr<WindowRecord>& record, bool x_gon
     // Queued messages for the dead windows are dropped; posted ones fail at dispatch harmlessly.
     ThreadState& thread = *record->thread;
     for (const auto& w : tree)
-        thread.input.erase(std::remove_if(thread.input.begin(), thread.input.end(),
-                                          [&](const MSG& m) { return m.hwnd == w->hwnd; }),
-                           thread.input.end());
+        thread.input.erase(
+            std::remove_if(thread.input.begin(), thread.input.end(), [&](const MSG& m) { return m.hwnd == w->hwnd; }),
+            thread.input.end());
 }
 
 } // namespace platform::win32::user
@@ -230,9 +230,8 @@ void destroy_window_tree(const std::shared_ptr<WindowRecord>& record, bool x_gon
 using namespace platform::win32;
 using namespace platform::win32::user;
 
-extern "C" HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x,
-                                       int y, int width, int height, HWND parent, HMENU, HINSTANCE instance,
-                                       LPVOID param)
+extern "C" HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style, int x, int y,
+                                       int width, int height, HWND parent, HMENU, HINSTANCE instance, LPVOID param)
 {
     ClassRecord cls;
     if (!find_class(class_name, instance, &cls))

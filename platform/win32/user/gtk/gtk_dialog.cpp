@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+
 #include <commctrl.h>
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
+
 #include <string>
 #include <vector>
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
 
 namespace platform::win32::user::gtk
 {

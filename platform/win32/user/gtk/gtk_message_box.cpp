@@ -3,13 +3,14 @@
 #include "win32/kernel/ui_executor.h"
 #include "win32/user/backend.h"
 
-#include <windows.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <gtk/gtk.h>
 #include <string>
+
+#include <windows.h>
+
+#include <gtk/gtk.h>
 
 namespace platform::win32
 {

@@ -5,14 +5,14 @@
 #include "win32/user/window_bridge.h"
 #include "win32/user/window_table.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xatom.h>
-#include <X11/Xresource.h>
-#include <X11/Xutil.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
 
 namespace platform::win32
 {
@@ -141,8 +141,9 @@ bool root_geometry(Display* display, Window window, RECT* rect, bool with_frame)
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         const Atom frame = XInternAtom(display, "_NET_FRAME_EXTENTS", True);
-        if (frame && XGetWindowProperty(display, window, frame, 0, 4, False, XA_CARDINAL, &type, &format, &count,
-                                        &after, &data) == Success &&
+        if (frame &&
+            XGetWindowProperty(display, window, frame, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
             data && format == 32 && count == 4)
             for (int i = 0; i < 4; ++i)
                 extents[i] = reinterpret_cast<long*>(data)[i];

@@ -3,11 +3,11 @@
 #include "win32/user/window_bridge.h"
 #include "win32/user/window_table.h"
 
+#include <cstring>
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-
-#include <cstring>
 
 namespace platform::win32::user::x11
 {
@@ -217,8 +217,8 @@ void drag_window(ThreadState& thread, unsigned long window, POINT start)
         XSync(display, False);
         return;
     }
-    if (XGrabPointer(display, window, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync,
-                     None, None, CurrentTime) != GrabSuccess)
+    if (XGrabPointer(display, window, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
+                     None, CurrentTime) != GrabSuccess)
         return;
     for (;;)
     {
@@ -280,8 +280,8 @@ bool cover_primary_monitor(ThreadState& thread, unsigned long window)
             event.xclient.data.l[1] = static_cast<long>(fullscreen);
             event.xclient.data.l[2] = static_cast<long>(above);
             event.xclient.data.l[3] = 1;
-            XSendEvent(display, DefaultRootWindow(display), False,
-                       SubstructureRedirectMask | SubstructureNotifyMask, &event);
+            XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                       &event);
         }
     }
     XMoveResizeWindow(display, window, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));

@@ -2,10 +2,12 @@
 #include "win32/user/dialog_template.h"
 
 #include <cstdint>
-#include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 using namespace platform::win32::user;
 

@@ -1,17 +1,12 @@
 // Dialog boxes against a real X server and real GTK: the program's dialog 115 run with test procedures, driven by a
 // second thread through XTest and cross-thread sends while the main thread sits in the modal loop.
-#include <windows.h>
-
 #include "win32/user/dialog_layout.h"
 #include "win32/user/dialog_template.h"
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
 // Xlib's macros (None, Bool...) after gtest, which they would break.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -20,6 +15,10 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace
 {

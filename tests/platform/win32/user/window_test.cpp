@@ -1,15 +1,5 @@
 // Windows, classes, messages and input against a real X server.
-#include <windows.h>
-
 #include "win32/user/window_bridge.h"
-
-#include <gtest/gtest.h>
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/extensions/Xfixes.h>
-#include <X11/keysym.h>
 
 #include <atomic>
 #include <cerrno>
@@ -18,6 +8,15 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/keysym.h>
 
 namespace
 {
@@ -136,8 +135,8 @@ class WindowTest : public ::testing::Test
     int pointer_y_ = 0;
     HWND create(DWORD style, int x, int y, int w, int h, HWND parent = nullptr)
     {
-        HWND hwnd = CreateWindowExA(0, "zmvoTestClass", "test", style, x, y, w, h, parent, nullptr, instance(),
-                                    nullptr);
+        HWND hwnd =
+            CreateWindowExA(0, "zmvoTestClass", "test", style, x, y, w, h, parent, nullptr, instance(), nullptr);
         if (hwnd)
             created_.push_back(hwnd);
         return hwnd;
@@ -291,8 +290,8 @@ TEST_F(WindowTest, ChildOfAForeignWindowGetsItsSizeAndDiesWithIt)
     EXPECT_FALSE(ShowWindow(host_hwnd, SW_HIDE));
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
 
-    HWND child = create(WS_CHILD | WS_DISABLED | WS_VISIBLE, 0, 0, rect.right - rect.left, rect.bottom - rect.top,
-                        host_hwnd);
+    HWND child =
+        create(WS_CHILD | WS_DISABLED | WS_VISIBLE, 0, 0, rect.right - rect.left, rect.bottom - rect.top, host_hwnd);
     ASSERT_NE(child, nullptr);
     RECT child_rect{};
     ASSERT_TRUE(GetWindowRect(child, &child_rect));
@@ -513,8 +512,8 @@ TEST_F(InputTest, ButtonsBecomeTheirMessages)
         unsigned int button;
         UINT down, up;
     };
-    const Case cases[] = {{1, WM_LBUTTONDOWN, WM_LBUTTONUP}, {2, WM_MBUTTONDOWN, WM_MBUTTONUP},
-                          {3, WM_RBUTTONDOWN, WM_RBUTTONUP}};
+    const Case cases[] = {
+        {1, WM_LBUTTONDOWN, WM_LBUTTONUP}, {2, WM_MBUTTONDOWN, WM_MBUTTONUP}, {3, WM_RBUTTONDOWN, WM_RBUTTONUP}};
     for (const Case& c : cases)
     {
         g_seen.clear();
@@ -687,8 +686,7 @@ TEST(WindowThreadTest, ASendToAnotherThreadsWindowRunsThereAndAnswersZeroOnceTha
     std::atomic<bool> stop{false};
     std::thread owner([&] {
         g_window_thread = std::this_thread::get_id();
-        window = CreateWindowExA(0, "zmvoSendClass", "", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, instance(),
-                                 nullptr);
+        window = CreateWindowExA(0, "zmvoSendClass", "", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, instance(), nullptr);
         MSG msg{};
         while (!stop)
         {
