@@ -79,8 +79,8 @@ HRESULT Texture::create(Device* device, UINT width, UINT height, UINT levels, DW
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, (GLint)texture->gl_levels_ - 1);
         if (format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5 || format == D3DFMT_X1R5G5B5)
             glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-        for (UINT i = 0; i < texture->level_count_; ++i)
-            texture->upload(i);
+        // The zero-filled levels go up at the first use, with whatever was written into them by then.
+        texture->dirty_levels_ = texture->level_count_ >= 32 ? ~0u : (1u << texture->level_count_) - 1;
         device->invalidate_gl_state();
     }
     *out = texture;
@@ -168,12 +168,34 @@ HRESULT Texture::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE FilterType)
 
 void Texture::GenerateMipSubLevels()
 {
-    if ((usage_ & D3DUSAGE_AUTOGENMIPMAP) && gl_levels_ > 1 && name_ && device_->gl_usable())
+    if ((usage_ & D3DUSAGE_AUTOGENMIPMAP) && gl_levels_ > 1)
+    {
+        mips_stale_ = true;
+        flush();
+    }
+}
+
+GLuint Texture::gl_name()
+{
+    flush();
+    return name_;
+}
+
+void Texture::flush()
+{
+    if (!name_ || !device_->gl_usable() || (!dirty_levels_ && !mips_stale_))
+        return;
+    for (UINT level = 0; level < level_count_ && level < 32; ++level)
+        if (dirty_levels_ & (1u << level))
+            upload(level);
+    dirty_levels_ = 0;
+    if (mips_stale_ && (usage_ & D3DUSAGE_AUTOGENMIPMAP) && gl_levels_ > 1)
     {
         glBindTexture(GL_TEXTURE_2D, name_);
         glGenerateMipmap(GL_TEXTURE_2D);
-        device_->invalidate_gl_state();
     }
+    mips_stale_ = false;
+    device_->invalidate_gl_state();
 }
 
 HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc)
@@ -216,11 +238,11 @@ HRESULT Texture::UnlockRect(UINT Level)
     if (Level >= level_count_ || !locked_[Level])
         return D3DERR_INVALIDCALL;
     locked_[Level] = false;
-    if (!(lock_flags_[Level] & D3DLOCK_READONLY))
+    if (!(lock_flags_[Level] & D3DLOCK_READONLY) && Level < 32)
     {
-        upload(Level);
-        if (Level == 0 && (usage_ & D3DUSAGE_AUTOGENMIPMAP))
-            GenerateMipSubLevels();
+        dirty_levels_ |= 1u << Level;
+        if (Level == 0 && (usage_ & D3DUSAGE_AUTOGENMIPMAP) && gl_levels_ > 1)
+            mips_stale_ = true;
     }
     return D3D_OK;
 }
@@ -240,7 +262,6 @@ void Texture::upload(UINT level)
     GLenum layout = format_ == D3DFMT_R5G6B5 ? GL_RGB : GL_BGRA;
     glTexSubImage2D(GL_TEXTURE_2D, (GLint)level, 0, 0, (GLsizei)width(level), (GLsizei)height(level), layout, type,
                     levels_[level].data());
-    device_->invalidate_gl_state();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

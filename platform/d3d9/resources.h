@@ -1,4 +1,5 @@
-// Textures and vertex buffers: a CPU copy that Lock hands out, and a GL object that Unlock refreshes.
+// Textures and vertex buffers: a CPU copy that Lock hands out, and a GL object refreshed from it (a texture's when
+// it is next used, a buffer's at Unlock).
 #pragma once
 
 #include <d3d9.h>
@@ -48,7 +49,9 @@ public:
     // Internal references (the device's stage binding) keep the object alive like external ones.
     void add_internal_ref() { ++refs_; }
     void release_internal_ref() { Release(); }
-    GLuint gl_name() const { return name_; }
+    // The GL texture, brought up to date with the levels changed since it was last used: a caller binds what it
+    // gets. Binds it on the active unit when something was uploaded, and then tells the device.
+    GLuint gl_name();
     D3DFORMAT format() const { return format_; }
     UINT width(UINT level = 0) const;
     UINT height(UINT level = 0) const;
@@ -61,6 +64,7 @@ private:
     Texture(Device* device) : device_(device) {}
     ~Texture();
     void upload(UINT level);
+    void flush();
 
     std::atomic<ULONG> refs_{1};
     Device* device_;
@@ -74,6 +78,11 @@ private:
     std::vector<std::vector<uint8_t>> levels_;
     std::vector<DWORD> lock_flags_;
     std::vector<bool> locked_;
+    // Levels written on the CPU since their last upload (bit per level), and whether the GL chain below level 0
+    // must be generated again. A managed texture filled piece by piece (an atlas locked once per picture) goes to
+    // GL once, when it is drawn, instead of once per lock.
+    uint32_t dirty_levels_ = 0;
+    bool mips_stale_ = false;
 };
 
 class VertexBuffer final : public IDirect3DVertexBuffer9
