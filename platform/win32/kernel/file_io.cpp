@@ -1,4 +1,4 @@
-// CreateFileA and ReadFile on POSIX descriptors behind kernel handles (closed by CloseHandle).
+// CreateFileA and ReadFile on POSIX descriptors of regular files behind kernel handles (closed by CloseHandle).
 #include "win32/kernel/kernel_object.h"
 #include "win32/kernel/last_error.h"
 #include "win32/kernel/path.h"
@@ -68,7 +68,18 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
     // Linux opens folders for reading; Windows refuses them, and so does the layer.
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
-    int fd = open(path.c_str(), flags, 0644);
+    // Without O_NONBLOCK a FIFO (or a device) named like the file would hold the caller until someone opens its
+    // other end. What was opened is checked through the descriptor: only a regular file becomes a handle.
+    int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)))
+    {
+        close(fd);
+        return fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    }
+    if (fd >= 0)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (fd < 0 && errno == ENXIO) // a FIFO opened for writing that no one reads
+        return fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     if (fd < 0)
     {
         DWORD code = errno == EEXIST ? DWORD(ERROR_ALREADY_EXISTS) : error_from_errno(errno);

@@ -1,6 +1,7 @@
 // Profile (initialisation) files. Every call reads the whole file, so a write is seen by the next read; a write
 // rebuilds the file in a temporary beside it and renames that over the original, so the old file stays intact
 // whenever the write cannot complete.
+#include "common/regular_file.h"
 #include "win32/kernel/last_error.h"
 #include "win32/kernel/path.h"
 
@@ -19,41 +20,14 @@ namespace platform::win32
 namespace
 {
 
-// Reads the file as bytes. False with errno when it cannot be read.
+// The most a profile file may hold: far beyond any settings file, small enough that a wrong path (a disk image
+// named like the settings file) cannot make every read take it whole into memory.
+constexpr size_t kMaxProfileBytes = size_t(16) << 20;
+
+// Reads the file as bytes. False with errno when it cannot be read or is no regular file (a FIFO never blocks us).
 bool read_file(const std::string& path, std::string& content)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info
-    {
-    };
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
-    {
-        close(fd);
-        errno = EISDIR;
-        return false;
-    }
-    content.clear();
-    char chunk[4096];
-    for (;;)
-    {
-        ssize_t n = read(fd, chunk, sizeof(chunk));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-        {
-            int error = errno;
-            close(fd);
-            errno = error;
-            return false;
-        }
-        if (n == 0)
-            break;
-        content.append(chunk, static_cast<size_t>(n));
-    }
-    close(fd);
-    return true;
+    return common::read_regular_file(path, kMaxProfileBytes, content);
 }
 
 struct Line

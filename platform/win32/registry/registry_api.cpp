@@ -1,5 +1,6 @@
 // RegOpenKeyExA, RegQueryValueExA and RegCloseKey over the tree, filled once from the defaults and the .reg files.
 #include "common/handle_table.h"
+#include "common/regular_file.h"
 #include "common/strings.h"
 #include "win32/kernel/last_error.h"
 #include "win32/kernel/module_path.h"
@@ -9,10 +10,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
 
 namespace platform::win32::registry
 {
@@ -45,13 +44,15 @@ Registry& registry()
     return *r;
 }
 
+// The most a .reg file may hold; a whole exported Windows registry is about a tenth of it.
+constexpr size_t kMaxRegBytes = size_t(256) << 20;
+
+// A .reg file's bytes; a name that is no regular file (a FIFO, a folder) is not read, and never waited for.
 std::string read_whole_file(const std::string& path, bool* ok)
 {
-    std::ifstream in(path, std::ios::binary);
-    *ok = bool(in);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    *ok = common::read_regular_file(path, kMaxRegBytes, text);
+    return text;
 }
 
 std::unique_ptr<Tree> load_tree()
