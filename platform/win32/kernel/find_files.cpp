@@ -1,5 +1,6 @@
 // FindFirstFileA / FindNextFileA / FindClose: a snapshot of the folder in the order Windows' NTFS listing gives,
 // "." and ".." first, then names sorted as upper-cased ASCII, so that a caller skipping the first entry skips ".".
+// Names holding a backslash are left out: no Win32 path can name them.
 #include "win32/kernel/kernel_object.h"
 #include "win32/kernel/last_error.h"
 #include "win32/kernel/path.h"
@@ -119,7 +120,9 @@ extern "C" HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lp
     while (dirent* e = readdir(dir))
     {
         std::string name = e->d_name;
-        if (name != "." && name != "..")
+        // A backslash in a Linux name would read as a separator in every path composed from it: the entry cannot
+        // be written as a Win32 path, so the search passes it over.
+        if (name != "." && name != ".." && name.find('\\') == std::string::npos)
             names.push_back(name);
     }
     closedir(dir);

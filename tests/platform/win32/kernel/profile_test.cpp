@@ -1,8 +1,10 @@
 // Profile files behave as Windows' do: names without case, defaults when missing, other lines kept on write,
 // line-end style kept, read-only files refused and left intact.
+#include "support/fifo_watchdog.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <windows.h>
 
 using zmvo_test::file_exists;
@@ -189,4 +191,24 @@ TEST(ProfileWrite, MissingFolderFailsWithAPathError)
     SetLastError(0);
     EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", file.c_str()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+// A settings file that is a FIFO (or any other non-file) is read as a missing file, at once, and never replaced by a
+// write: the program starts with its defaults instead of waiting for a writer that never comes.
+TEST(ProfileRead, AFifoReadsAsAMissingFileAndIsNotReplaced)
+{
+    TempFolder folder;
+    const std::string fifo = folder.file("zibnmavo.ini");
+    ASSERT_TRUE(zmvo_test::make_fifo(fifo));
+    zmvo_test::FifoWatchdog watchdog(fifo, 10000);
+    char buffer[256] = "x";
+    EXPECT_EQ(GetPrivateProfileStringA("zibnmavo", "Sleep", "12", buffer, sizeof buffer, fifo.c_str()), 2u);
+    EXPECT_STREQ(buffer, "12");
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringA("zibnmavo", "Sleep", "5", fifo.c_str()));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(watchdog.fired()) << "the profile reader waited on the FIFO";
+    struct stat st;
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
