@@ -5,15 +5,16 @@
 #include "d3dx9/image/image.h"
 #include "d3dx9/texture_io.h"
 #include "d3dx9/texture_pixels.h"
+#include "common/regular_file.h"
 #include "win32/kernel/path.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <new>
 
 using platform::d3dx9::build_mip_chain;
 using platform::d3dx9::filter_from_d3dx;
 using platform::win32::native_path;
+using platform::d3dx9::image::kMaxImageSide;
 using platform::d3dx9::kMaxTextureSide;
 using platform::d3dx9::resolve_levels;
 using platform::d3dx9::resolve_side;
@@ -23,28 +24,54 @@ namespace image = platform::d3dx9::image;
 namespace
 {
 
+// The largest picture file the loaders read: a 32-bit bitmap of the largest side the decoders take, with room for
+// its headers. Anything longer cannot be a picture they could decode.
+constexpr size_t kMaxPictureFileBytes = size_t(kMaxImageSide) * kMaxImageSide * 4 + (size_t(1) << 20);
+
+// The file's bytes, from a regular file only (a FIFO or a folder named as the picture is refused, never waited
+// for or thrown about).
 bool read_whole_file(const char* path, std::vector<uint8_t>& bytes)
 {
-    if (!path)
-        return false;
-    std::ifstream file(native_path(path), std::ios::binary);
-    if (!file)
-        return false;
-    bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    return !file.bad();
+    return path && platform::common::read_regular_file(native_path(path), kMaxPictureFileBytes, bytes);
 }
 
-D3DXIMAGE_FILEFORMAT file_format_of(image::FileFormat format)
+// What D3DX reports for an allocation that failed inside one of its calls.
+HRESULT out_of_memory()
 {
-    switch (format)
+    return E_OUTOFMEMORY;
+}
+
+// Runs an entry point's body so that no C++ exception leaves the layer: a failed allocation becomes the API's
+// out-of-memory result, anything else a plain failure.
+template <typename Body> HRESULT without_exceptions(Body&& body) noexcept
+{
+    try
     {
-    case image::FileFormat::Jpeg:
-        return D3DXIFF_JPG;
-    case image::FileFormat::Png:
-        return D3DXIFF_PNG;
-    default:
-        return D3DXIFF_BMP;
+        return body();
     }
+    catch (const std::bad_alloc&)
+    {
+        return out_of_memory();
+    }
+    catch (...)
+    {
+        return E_FAIL;
+    }
+}
+
+D3DXIMAGE_INFO image_info_of(const image::ImageInfo& picture)
+{
+    D3DXIMAGE_INFO info;
+    info.Width = picture.width;
+    info.Height = picture.height;
+    info.Depth = 1;
+    info.MipLevels = 1;
+    info.Format = picture.has_alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    info.ResourceType = D3DRTYPE_TEXTURE;
+    info.ImageFileFormat = picture.format == image::FileFormat::Jpeg  ? D3DXIFF_JPG
+                           : picture.format == image::FileFormat::Png ? D3DXIFF_PNG
+                                                                      : D3DXIFF_BMP;
+    return info;
 }
 
 // A texture of the given size and level count, its levels filled from level 0 and its mip chain.
@@ -75,138 +102,47 @@ HRESULT make_texture(IDirect3DDevice9* device, const image::Image& level0, UINT 
     return D3D_OK;
 }
 
+// A side the device can take: larger requests are brought down to its limit, as D3DX fits a texture to the
+// device's capabilities.
+uint32_t fit_side(uint32_t side, DWORD device_limit)
+{
+    if (device_limit == 0 || side <= device_limit)
+        return side;
+    return device_limit;
+}
+
 HRESULT load_texture(IDirect3DDevice9* device, const void* data, size_t size, UINT width, UINT height, UINT levels,
                      DWORD usage, D3DPOOL pool, DWORD filter, DWORD mip_filter, D3DCOLOR colour_key,
                      D3DXIMAGE_INFO* info, IDirect3DTexture9** out)
 {
-    image::Image picture;
+    // The size first, from the headers: the texture's size follows from it, and the picture is decoded no larger
+    // than that texture needs.
+    image::ImageInfo header;
     std::string error;
-    if (!image::decode_image(data, size, picture, error))
+    if (!image::read_image_info(data, size, header, error))
         return D3DXERR_INVALIDDATA;
-    if (info)
-    {
-        info->Width = picture.width;
-        info->Height = picture.height;
-        info->Depth = 1;
-        info->MipLevels = 1;
-        info->Format = picture.has_alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
-        info->ResourceType = D3DRTYPE_TEXTURE;
-        info->ImageFileFormat = file_format_of(image::detect_format(data, size));
-    }
-    const UINT w = resolve_side(width, picture.width), h = resolve_side(height, picture.height);
+    D3DCAPS9 caps{};
+    const bool limited = SUCCEEDED(device->GetDeviceCaps(&caps));
+    const UINT w = fit_side(resolve_side(width, header.width), limited ? caps.MaxTextureWidth : 0);
+    const UINT h = fit_side(resolve_side(height, header.height), limited ? caps.MaxTextureHeight : 0);
     if (w == 0 || h == 0 || w > kMaxTextureSide || h > kMaxTextureSide)
         return D3DERR_INVALIDCALL;
+    image::Image picture;
+    if (!image::decode_image(data, size, picture, error, w, h))
+        return D3DXERR_INVALIDDATA;
+    if (info)
+        *info = image_info_of(header);
     // The key is compared with the file's own texels, before any filtering blends them with their neighbours.
     platform::d3dx9::apply_colour_key(picture, colour_key);
-    const image::Image level0 = resample(picture, w, h, filter_from_d3dx(filter));
+    if (picture.width == w && picture.height == h)
+        return make_texture(device, picture, resolve_levels(levels, w, h), usage, pool, mip_filter, out);
+    image::Image level0 = resample(picture, w, h, filter_from_d3dx(filter));
+    picture = image::Image{};
     return make_texture(device, level0, resolve_levels(levels, w, h), usage, pool, mip_filter, out);
 }
 
-} // namespace
-
-HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize, D3DXIMAGE_INFO* pSrcInfo)
+HRESULT save_texture(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DBaseTexture9* pSrcTexture)
 {
-    if (!pSrcData || !pSrcInfo)
-        return D3DERR_INVALIDCALL;
-    image::Image picture;
-    std::string error;
-    if (!image::decode_image(pSrcData, SrcDataSize, picture, error))
-        return D3DXERR_INVALIDDATA;
-    pSrcInfo->Width = picture.width;
-    pSrcInfo->Height = picture.height;
-    pSrcInfo->Depth = 1;
-    pSrcInfo->MipLevels = 1;
-    pSrcInfo->Format = picture.has_alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
-    pSrcInfo->ResourceType = D3DRTYPE_TEXTURE;
-    pSrcInfo->ImageFileFormat = file_format_of(image::detect_format(pSrcData, SrcDataSize));
-    return D3D_OK;
-}
-
-HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo)
-{
-    std::vector<uint8_t> bytes;
-    if (!pSrcFile || !pSrcInfo)
-        return D3DERR_INVALIDCALL;
-    if (!read_whole_file(pSrcFile, bytes))
-        return D3DXERR_INVALIDDATA;
-    return D3DXGetImageInfoFromFileInMemory(bytes.data(), UINT(bytes.size()), pSrcInfo);
-}
-
-HRESULT WINAPI D3DXCreateTexture(IDirect3DDevice9* pDevice, UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
-                                 D3DFORMAT, D3DPOOL Pool, IDirect3DTexture9** ppTexture)
-{
-    if (ppTexture)
-        *ppTexture = nullptr;
-    if (!pDevice || !ppTexture)
-        return D3DERR_INVALIDCALL;
-    // Exact sizes, no rounding: the atlases compute texel positions from the size they asked for.
-    const UINT w = Width == 0 ? 1 : Width, h = Height == 0 ? 1 : Height;
-    if (w > kMaxTextureSide || h > kMaxTextureSide)
-        return D3DERR_INVALIDCALL;
-    image::Image blank;
-    blank.width = w;
-    blank.height = h;
-    blank.argb.assign(size_t(w) * h, 0);
-    // Every format is made as A8R8G8B8, the only one this layer's textures have.
-    return make_texture(pDevice, blank, resolve_levels(MipLevels, w, h), Usage, Pool, D3DX_FILTER_BOX, ppTexture);
-}
-
-HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
-                                                   UINT Width, UINT Height, UINT MipLevels, DWORD Usage, D3DFORMAT,
-                                                   D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
-                                                   D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY*,
-                                                   IDirect3DTexture9** ppTexture)
-{
-    if (ppTexture)
-        *ppTexture = nullptr;
-    if (!pDevice || !pSrcData || !ppTexture || SrcDataSize == 0)
-        return D3DERR_INVALIDCALL;
-    return load_texture(pDevice, pSrcData, SrcDataSize, Width, Height, MipLevels, Usage, Pool, Filter, MipFilter,
-                        ColorKey, pSrcInfo, ppTexture);
-}
-
-HRESULT WINAPI D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, LPCSTR pSrcFile, UINT Width, UINT Height,
-                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                                            DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
-                                            D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
-                                            IDirect3DTexture9** ppTexture)
-{
-    if (ppTexture)
-        *ppTexture = nullptr;
-    if (!pDevice || !pSrcFile || !ppTexture)
-        return D3DERR_INVALIDCALL;
-    std::vector<uint8_t> bytes;
-    if (!read_whole_file(pSrcFile, bytes) || bytes.empty())
-        return D3DXERR_INVALIDDATA;
-    return D3DXCreateTextureFromFileInMemoryEx(pDevice, bytes.data(), UINT(bytes.size()), Width, Height, MipLevels,
-                                               Usage, Format, Pool, Filter, MipFilter, ColorKey, pSrcInfo, pPalette,
-                                               ppTexture);
-}
-
-HRESULT WINAPI D3DXCreateTextureFromFileA(IDirect3DDevice9* pDevice, LPCSTR pSrcFile, IDirect3DTexture9** ppTexture)
-{
-    return D3DXCreateTextureFromFileExA(pDevice, pSrcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
-                                        nullptr, ppTexture);
-}
-
-HRESULT WINAPI D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
-                                                 IDirect3DTexture9** ppTexture)
-{
-    return D3DXCreateTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT,
-                                               D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
-                                               D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
-}
-
-HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,
-                                      IDirect3DBaseTexture9* pSrcTexture, const PALETTEENTRY*)
-{
-    if (!pDestFile || !pSrcTexture)
-        return D3DERR_INVALIDCALL;
-    if (DestFormat != D3DXIFF_JPG && DestFormat != D3DXIFF_BMP && DestFormat != D3DXIFF_PNG)
-        return D3DERR_INVALIDCALL;
-    if (pSrcTexture->GetType() != D3DRTYPE_TEXTURE)
-        return D3DERR_INVALIDCALL;
     auto* texture = static_cast<IDirect3DTexture9*>(pSrcTexture);
     image::Image picture;
     HRESULT hr = platform::d3dx9::read_level0(texture, picture);
@@ -244,4 +180,119 @@ HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT Des
         return E_FAIL;
     }
     return D3D_OK;
+}
+
+} // namespace
+
+HRESULT WINAPI D3DXGetImageInfoFromFileInMemory(LPCVOID pSrcData, UINT SrcDataSize, D3DXIMAGE_INFO* pSrcInfo)
+{
+    if (!pSrcData || !pSrcInfo)
+        return D3DERR_INVALIDCALL;
+    return without_exceptions([&] {
+        // The headers are enough: no pixel is decoded for the size.
+        image::ImageInfo header;
+        std::string error;
+        if (!image::read_image_info(pSrcData, SrcDataSize, header, error))
+            return D3DXERR_INVALIDDATA;
+        *pSrcInfo = image_info_of(header);
+        return D3D_OK;
+    });
+}
+
+HRESULT WINAPI D3DXGetImageInfoFromFileA(LPCSTR pSrcFile, D3DXIMAGE_INFO* pSrcInfo)
+{
+    if (!pSrcFile || !pSrcInfo)
+        return D3DERR_INVALIDCALL;
+    return without_exceptions([&] {
+        std::vector<uint8_t> bytes;
+        if (!read_whole_file(pSrcFile, bytes))
+            return D3DXERR_INVALIDDATA;
+        return D3DXGetImageInfoFromFileInMemory(bytes.data(), UINT(bytes.size()), pSrcInfo);
+    });
+}
+
+HRESULT WINAPI D3DXCreateTexture(IDirect3DDevice9* pDevice, UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
+                                 D3DFORMAT, D3DPOOL Pool, IDirect3DTexture9** ppTexture)
+{
+    if (ppTexture)
+        *ppTexture = nullptr;
+    if (!pDevice || !ppTexture)
+        return D3DERR_INVALIDCALL;
+    // Exact sizes, no rounding: the atlases compute texel positions from the size they asked for.
+    const UINT w = Width == 0 ? 1 : Width, h = Height == 0 ? 1 : Height;
+    if (w > kMaxTextureSide || h > kMaxTextureSide)
+        return D3DERR_INVALIDCALL;
+    return without_exceptions([&] {
+        image::Image blank;
+        blank.width = w;
+        blank.height = h;
+        blank.argb.assign(size_t(w) * h, 0);
+        // Every format is made as A8R8G8B8, the only one this layer's textures have.
+        return make_texture(pDevice, blank, resolve_levels(MipLevels, w, h), Usage, Pool, D3DX_FILTER_BOX,
+                            ppTexture);
+    });
+}
+
+HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
+                                                   UINT Width, UINT Height, UINT MipLevels, DWORD Usage, D3DFORMAT,
+                                                   D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+                                                   D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY*,
+                                                   IDirect3DTexture9** ppTexture)
+{
+    if (ppTexture)
+        *ppTexture = nullptr;
+    if (!pDevice || !pSrcData || !ppTexture || SrcDataSize == 0)
+        return D3DERR_INVALIDCALL;
+    return without_exceptions([&] {
+        return load_texture(pDevice, pSrcData, SrcDataSize, Width, Height, MipLevels, Usage, Pool, Filter, MipFilter,
+                            ColorKey, pSrcInfo, ppTexture);
+    });
+}
+
+HRESULT WINAPI D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, LPCSTR pSrcFile, UINT Width, UINT Height,
+                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
+                                            DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
+                                            D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
+                                            IDirect3DTexture9** ppTexture)
+{
+    if (ppTexture)
+        *ppTexture = nullptr;
+    if (!pDevice || !pSrcFile || !ppTexture)
+        return D3DERR_INVALIDCALL;
+    (void)Format;
+    (void)pPalette;
+    return without_exceptions([&] {
+        std::vector<uint8_t> bytes;
+        if (!read_whole_file(pSrcFile, bytes) || bytes.empty())
+            return D3DXERR_INVALIDDATA;
+        return load_texture(pDevice, bytes.data(), bytes.size(), Width, Height, MipLevels, Usage, Pool, Filter,
+                            MipFilter, ColorKey, pSrcInfo, ppTexture);
+    });
+}
+
+HRESULT WINAPI D3DXCreateTextureFromFileA(IDirect3DDevice9* pDevice, LPCSTR pSrcFile, IDirect3DTexture9** ppTexture)
+{
+    return D3DXCreateTextureFromFileExA(pDevice, pSrcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                                        nullptr, ppTexture);
+}
+
+HRESULT WINAPI D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
+                                                 IDirect3DTexture9** ppTexture)
+{
+    return D3DXCreateTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT,
+                                               D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                               D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
+}
+
+HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,
+                                      IDirect3DBaseTexture9* pSrcTexture, const PALETTEENTRY*)
+{
+    if (!pDestFile || !pSrcTexture)
+        return D3DERR_INVALIDCALL;
+    if (DestFormat != D3DXIFF_JPG && DestFormat != D3DXIFF_BMP && DestFormat != D3DXIFF_PNG)
+        return D3DERR_INVALIDCALL;
+    if (pSrcTexture->GetType() != D3DRTYPE_TEXTURE)
+        return D3DERR_INVALIDCALL;
+    return without_exceptions([&] { return save_texture(pDestFile, DestFormat, pSrcTexture); });
 }
