@@ -5,11 +5,11 @@
 #include "d3dx9/image/image.h"
 #include "d3dx9/texture_io.h"
 #include "d3dx9/texture_pixels.h"
+#include "common/no_exceptions.h"
 #include "common/regular_file.h"
 #include "win32/kernel/path.h"
 
 #include <cstdio>
-#include <new>
 
 using platform::d3dx9::build_mip_chain;
 using platform::d3dx9::filter_from_d3dx;
@@ -35,28 +35,13 @@ bool read_whole_file(const char* path, std::vector<uint8_t>& bytes)
     return path && platform::common::read_regular_file(native_path(path), kMaxPictureFileBytes, bytes);
 }
 
-// What D3DX reports for an allocation that failed inside one of its calls.
-HRESULT out_of_memory()
-{
-    return E_OUTOFMEMORY;
-}
-
 // Runs an entry point's body so that no C++ exception leaves the layer: a failed allocation becomes the API's
 // out-of-memory result, anything else a plain failure.
 template <typename Body> HRESULT without_exceptions(Body&& body) noexcept
 {
-    try
-    {
-        return body();
-    }
-    catch (const std::bad_alloc&)
-    {
-        return out_of_memory();
-    }
-    catch (...)
-    {
-        return E_FAIL;
-    }
+    return platform::common::without_exceptions(body, [](bool out_of_memory) -> HRESULT {
+        return out_of_memory ? E_OUTOFMEMORY : E_FAIL;
+    });
 }
 
 D3DXIMAGE_INFO image_info_of(const image::ImageInfo& picture)

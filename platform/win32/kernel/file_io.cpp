@@ -1,4 +1,5 @@
 // CreateFileA and ReadFile on POSIX descriptors of regular files behind kernel handles (closed by CloseHandle).
+#include "common/no_exceptions.h"
 #include "win32/kernel/kernel_object.h"
 #include "win32/kernel/last_error.h"
 #include "win32/kernel/path.h"
@@ -31,9 +32,9 @@ class FileObject : public KernelObject
 
 using namespace platform::win32;
 
-extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                                     LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
-                                     DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
+static HANDLE create_file(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                          LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                          DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
 {
     (void)dwShareMode; // sharing is not enforced on Linux
     (void)lpSecurityAttributes;
@@ -95,6 +96,21 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
     if (!handle)
         return fail(ERROR_TOO_MANY_OPEN_FILES, INVALID_HANDLE_VALUE);
     return handle;
+}
+
+extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                                     LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                                     DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
+{
+    return platform::common::without_exceptions(
+        [&] {
+            return create_file(lpFileName, dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
+                               dwFlagsAndAttributes, hTemplateFile);
+        },
+        [&](bool out_of_memory) {
+            return fail(out_of_memory ? DWORD(ERROR_NOT_ENOUGH_MEMORY) : DWORD(ERROR_INVALID_DATA),
+                        INVALID_HANDLE_VALUE);
+        });
 }
 
 extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,

@@ -1,6 +1,7 @@
 // Profile (initialisation) files. Every call reads the whole file, so a write is seen by the next read; a write
 // rebuilds the file in a temporary beside it and renames that over the original, so the old file stays intact
 // whenever the write cannot complete.
+#include "common/no_exceptions.h"
 #include "common/regular_file.h"
 #include "win32/kernel/last_error.h"
 #include "win32/kernel/path.h"
@@ -226,8 +227,8 @@ DWORD error_of_path(int error)
 
 using namespace platform::win32;
 
-extern "C" DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
-                                                 LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName)
+static DWORD read_profile_string(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
+                                 DWORD nSize, LPCSTR lpFileName)
 {
     if (lpReturnedString == nullptr || nSize == 0)
         return 0;
@@ -268,8 +269,31 @@ extern "C" DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyN
     return copy_result(fallback, lpReturnedString, nSize);
 }
 
-extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
-                                                  LPCSTR lpFileName)
+extern "C" DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                                                 LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName)
+{
+    return platform::common::without_exceptions(
+        [&] { return read_profile_string(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize, lpFileName); },
+        [&](bool out_of_memory) {
+            // Nothing could be read: the default, as for a missing file, with the reason.
+            DWORD copied = 0;
+            if (lpReturnedString != nullptr && nSize > 0)
+            {
+                const char* fallback = lpDefault != nullptr ? lpDefault : "";
+                while (copied + 1 < nSize && fallback[copied] != '\0')
+                {
+                    lpReturnedString[copied] = fallback[copied];
+                    ++copied;
+                }
+                while (copied > 0 && lpReturnedString[copied - 1] == ' ')
+                    --copied;
+                lpReturnedString[copied] = '\0';
+            }
+            return fail(out_of_memory ? DWORD(ERROR_NOT_ENOUGH_MEMORY) : DWORD(ERROR_INVALID_DATA), copied);
+        });
+}
+
+static BOOL write_profile_string(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName)
 {
     if (lpAppName == nullptr || lpFileName == nullptr)
         return fail(ERROR_INVALID_PARAMETER, FALSE);
@@ -377,4 +401,14 @@ extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKey
     if (error != 0)
         return fail(error_of_path(error), FALSE);
     return TRUE;
+}
+
+extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
+                                                  LPCSTR lpFileName)
+{
+    return platform::common::without_exceptions(
+        [&] { return write_profile_string(lpAppName, lpKeyName, lpString, lpFileName); },
+        [&](bool out_of_memory) {
+            return fail(out_of_memory ? DWORD(ERROR_NOT_ENOUGH_MEMORY) : DWORD(ERROR_INVALID_DATA), BOOL(FALSE));
+        });
 }

@@ -1,5 +1,6 @@
 // RegOpenKeyExA, RegQueryValueExA and RegCloseKey over the tree, filled once from the defaults and the .reg files.
 #include "common/handle_table.h"
+#include "common/no_exceptions.h"
 #include "common/regular_file.h"
 #include "common/strings.h"
 #include "win32/kernel/last_error.h"
@@ -206,7 +207,7 @@ void reload()
 
 using namespace platform::win32::registry;
 
-extern "C" LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult)
+static LONG open_key(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult)
 {
     (void)ulOptions;
     (void)samDesired; // read-only registry: every access is a read
@@ -232,8 +233,15 @@ extern "C" LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions
     return ERROR_SUCCESS;
 }
 
-extern "C" LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
-                                        LPBYTE lpData, LPDWORD lpcbData)
+extern "C" LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult)
+{
+    return platform::common::without_exceptions(
+        [&] { return open_key(hKey, lpSubKey, ulOptions, samDesired, phkResult); },
+        [&](bool out_of_memory) { return LONG(out_of_memory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_DATA); });
+}
+
+static LONG query_value(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
+                        LPDWORD lpcbData)
 {
     if (lpReserved)
         return ERROR_INVALID_PARAMETER;
@@ -262,6 +270,14 @@ extern "C" LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD l
     }
     *lpcbData = size;
     return ERROR_SUCCESS;
+}
+
+extern "C" LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
+                                        LPBYTE lpData, LPDWORD lpcbData)
+{
+    return platform::common::without_exceptions(
+        [&] { return query_value(hKey, lpValueName, lpReserved, lpType, lpData, lpcbData); },
+        [&](bool out_of_memory) { return LONG(out_of_memory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_DATA); });
 }
 
 extern "C" LONG WINAPI RegCloseKey(HKEY hKey)

@@ -3,7 +3,10 @@
 #include "support/fifo_watchdog.h"
 #include "support/temp_folder.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <windows.h>
 
@@ -211,4 +214,47 @@ TEST(ProfileRead, AFifoReadsAsAMissingFileAndIsNotReplaced)
     struct stat st;
     ASSERT_EQ(stat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+namespace
+{
+
+size_t address_space_bytes()
+{
+    std::FILE* file = std::fopen("/proc/self/status", "r");
+    char line[256];
+    unsigned long long kb = 0;
+    while (file && std::fgets(line, sizeof line, file))
+        if (std::sscanf(line, "VmSize: %llu kB", &kb) == 1)
+            break;
+    if (file)
+        std::fclose(file);
+    return size_t(kb) * 1024;
+}
+
+} // namespace
+
+// A settings file of a million and a half lines read under an address-space limit that holds the file but not its
+// lines: the allocation that fails inside the reader gives the default and ERROR_NOT_ENOUGH_MEMORY, and no
+// exception reaches the caller (which would end the program before it starts).
+TEST(ProfileRead, AFailedAllocationGivesTheDefaultAndOutOfMemory)
+{
+    TempFolder folder;
+    std::string lines;
+    lines.reserve(size_t(6) << 20);
+    while (lines.size() < (size_t(6) << 20))
+        lines += "k=v\n";
+    const std::string path = folder.write("zibnmavo.ini", "[zibnmavo]\n" + lines);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = address_space_bytes() + (size_t(40) << 20);
+            setrlimit(RLIMIT_AS, &limit);
+            char buffer[256] = "x";
+            SetLastError(0);
+            const DWORD n = GetPrivateProfileStringA("zibnmavo", "Sleep", "12  ", buffer, sizeof buffer, path.c_str());
+            std::_Exit(n == 2 && std::string(buffer) == "12" && GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
