@@ -68,6 +68,13 @@ std::vector<Line> split_lines(const std::string& content)
     return lines;
 }
 
+// A lone CR ends no line for the reader (only LF does): a last line ending in one still needs a line end before
+// anything is written after it, or the next line would be glued to it and lost to the next read.
+bool breaks_line(const Line& line)
+{
+    return line.end == "\n" || line.end == "\r\n";
+}
+
 bool is_blank(char c)
 {
     return c == ' ' || c == '\t';
@@ -346,7 +353,7 @@ static BOOL write_profile_string(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpSt
     }
 
     auto terminate_last_line = [&] {
-        if (!lines.empty() && lines.back().end.empty())
+        if (!lines.empty() && !breaks_line(lines.back()))
             lines.back().end = end;
     };
 
@@ -385,7 +392,7 @@ static BOOL write_profile_string(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpSt
         }
         else if (lpString != nullptr)
         {
-            if (lines[last_key].end.empty())
+            if (!breaks_line(lines[last_key]))
                 lines[last_key].end = end;
             lines.insert(lines.begin() + static_cast<long>(last_key) + 1,
                          Line{std::string(lpKeyName) + "=" + lpString, end});

@@ -258,3 +258,28 @@ TEST(ProfileRead, AFailedAllocationGivesTheDefaultAndOutOfMemory)
         },
         ::testing::ExitedWithCode(0), "");
 }
+
+// A file whose last line ends in a lone carriage return (no line feed, which alone ends a line for the reader):
+// what a write adds after that line gets a line end of its own, and the next read finds it.
+TEST(ProfileWrite, ALastLineEndingInALoneCarriageReturnIsEndedBeforeWhatFollows)
+{
+    TempFolder folder;
+    const struct
+    {
+        const char* content;
+        const char* expected;
+    } cases[] = {
+        {"[Other]\r\nkey=1\r", "[Other]\r\nkey=1\r\n[zibnmavo]\r\nSleep=5\r\n"},
+        {"[zibnmavo]\nCamera Speed=3\r", "[zibnmavo]\nCamera Speed=3\nSleep=5\n"},
+        {"; only a comment\r", "; only a comment\n[zibnmavo]\nSleep=5\n"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string path = folder.write("settings.ini", c.content);
+        ASSERT_TRUE(WritePrivateProfileStringA("zibnmavo", "Sleep", "5", path.c_str())) << c.content;
+        EXPECT_EQ(read_text(path), c.expected) << c.content;
+        char buffer[256] = "";
+        GetPrivateProfileStringA("zibnmavo", "Sleep", "", buffer, sizeof buffer, path.c_str());
+        EXPECT_STREQ(buffer, "5") << c.content;
+    }
+}
