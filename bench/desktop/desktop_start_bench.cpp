@@ -1,8 +1,8 @@
 // Start-up cost of the desktop: the list view laid out from the desktop folder, the desktop object read and set up
 // on a real device (wallpaper texture, icon sources, atlases, floor), for fixture desktops of 15, 200 and 2000
 // launchers and for wallpapers of 1920 x 1080 and 8000 x 8000 pixels as BMP and JPEG. Run under an X server
-// (scripts/xvfb.sh). "peak_rss_mb" is the process's peak resident size after the benchmark: run one benchmark per
-// process (--benchmark_filter) for a figure that belongs to it alone.
+// (scripts/xvfb.sh). "start_peak_mb" is how far the resident memory rose above its level before the starts, at its
+// highest (the kernel's high-water mark, reset when the fixture is ready).
 #include "support/d3d9_fixture.h"
 #include "support/fixture_desktop.h"
 #include "support/standard_screen.h"
@@ -12,19 +12,43 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 namespace
 {
 
-double peak_rss_mb()
+// A "Name: value kB" line of /proc/self/status, in MB.
+double status_mb(const char* name)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    std::FILE* file = std::fopen("/proc/self/status", "r");
+    char line[256];
+    double mb = 0;
+    const size_t length = std::strlen(name);
+    while (file && std::fgets(line, sizeof line, file))
+        if (std::strncmp(line, name, length) == 0 && line[length] == ':')
+        {
+            mb = std::atof(line + length + 1) / 1024.0;
+            break;
+        }
+    if (file)
+        std::fclose(file);
+    return mb;
+}
+
+// Sets the high-water mark back to what is resident now, and returns that.
+double reset_peak_mb()
+{
+    if (std::FILE* file = std::fopen("/proc/self/clear_refs", "w"))
+    {
+        std::fputs("5", file);
+        std::fclose(file);
+    }
+    return status_mb("VmRSS");
 }
 
 // One start of the desktop as the program makes it: the list view built anew from the folder, the object
@@ -47,11 +71,12 @@ void BM_DesktopStart(benchmark::State& state)
         state.SkipWithError("no X display or device");
         return;
     }
+    const double before = reset_peak_mb();
     for (auto _ : state)
         if (!start_desktop(window.device()))
             state.SkipWithError("the desktop could not be set up");
     state.counters["items"] = static_cast<double>(state.range(0));
-    state.counters["peak_rss_mb"] = peak_rss_mb();
+    state.counters["start_peak_mb"] = status_mb("VmHWM") - before;
     window.close();
 }
 BENCHMARK(BM_DesktopStart)->Arg(15)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -96,10 +121,11 @@ void BM_WallpaperStart(benchmark::State& state)
         state.SkipWithError("no X display or device");
         return;
     }
+    const double before = reset_peak_mb();
     for (auto _ : state)
         if (!start_desktop(window.device()))
             state.SkipWithError("the desktop could not be set up");
-    state.counters["peak_rss_mb"] = peak_rss_mb();
+    state.counters["start_peak_mb"] = status_mb("VmHWM") - before;
     window.close();
 }
 BENCHMARK(BM_WallpaperStart)

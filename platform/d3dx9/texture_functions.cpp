@@ -1,24 +1,23 @@
 // D3DX texture creation, loading and saving: pictures decoded and shaped on the CPU, then written into a device
 // texture level by level.
-#include <d3dx9tex.h>
-
+#include "common/no_exceptions.h"
+#include "common/regular_file.h"
 #include "d3dx9/image/image.h"
 #include "d3dx9/texture_io.h"
 #include "d3dx9/texture_pixels.h"
-#include "common/no_exceptions.h"
-#include "common/regular_file.h"
 #include "win32/kernel/path.h"
 
 #include <cstdio>
+#include <d3dx9tex.h>
 
 using platform::d3dx9::build_mip_chain;
 using platform::d3dx9::filter_from_d3dx;
-using platform::win32::native_path;
-using platform::d3dx9::image::kMaxImageSide;
 using platform::d3dx9::kMaxTextureSide;
 using platform::d3dx9::resolve_levels;
 using platform::d3dx9::resolve_side;
 using platform::d3dx9::upload_level;
+using platform::d3dx9::image::kMaxImageSide;
+using platform::win32::native_path;
 namespace image = platform::d3dx9::image;
 
 namespace
@@ -39,9 +38,8 @@ bool read_whole_file(const char* path, std::vector<uint8_t>& bytes)
 // out-of-memory result, anything else a plain failure.
 template <typename Body> HRESULT without_exceptions(Body&& body) noexcept
 {
-    return platform::common::without_exceptions(body, [](bool out_of_memory) -> HRESULT {
-        return out_of_memory ? E_OUTOFMEMORY : E_FAIL;
-    });
+    return platform::common::without_exceptions(
+        body, [](bool out_of_memory) -> HRESULT { return out_of_memory ? E_OUTOFMEMORY : E_FAIL; });
 }
 
 D3DXIMAGE_INFO image_info_of(const image::ImageInfo& picture)
@@ -64,19 +62,21 @@ HRESULT make_texture(IDirect3DDevice9* device, const image::Image& level0, UINT 
                      DWORD mip_filter, IDirect3DTexture9** out)
 {
     IDirect3DTexture9* texture = nullptr;
-    HRESULT hr = device->CreateTexture(level0.width, level0.height, levels, usage, D3DFMT_A8R8G8B8, pool, &texture,
-                                       nullptr);
+    HRESULT hr =
+        device->CreateTexture(level0.width, level0.height, levels, usage, D3DFMT_A8R8G8B8, pool, &texture, nullptr);
     if (FAILED(hr) || !texture)
         return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
     hr = upload_level(texture, 0, level0);
-    if (SUCCEEDED(hr) && levels > 1)
+    // The mip filter's D3DX_DEFAULT is the box filter, which is our area filter on halved sizes. Each level is
+    // made from the one above and uploaded before the next, so that only one of them is held beside the texture.
+    const platform::d3dx9::Filter filter =
+        mip_filter == D3DX_DEFAULT ? platform::d3dx9::Filter::Area : filter_from_d3dx(mip_filter);
+    image::Image above;
+    for (UINT level = 1; level < levels && SUCCEEDED(hr); ++level)
     {
-        // The mip filter's D3DX_DEFAULT is the box filter, which is our area filter on halved sizes.
-        const std::vector<image::Image> chain =
-            build_mip_chain(level0, levels, mip_filter == D3DX_DEFAULT ? platform::d3dx9::Filter::Area
-                                                                       : filter_from_d3dx(mip_filter));
-        for (UINT level = 1; level < levels && SUCCEEDED(hr); ++level)
-            hr = upload_level(texture, level, chain[level - 1]);
+        std::vector<image::Image> next = build_mip_chain(level == 1 ? level0 : above, 2, filter);
+        above = std::move(next[0]);
+        hr = upload_level(texture, level, above);
     }
     if (FAILED(hr))
     {
@@ -96,9 +96,11 @@ uint32_t fit_side(uint32_t side, DWORD device_limit)
     return device_limit;
 }
 
+// Loads a texture from the picture file in data. owned, when given, holds those bytes and is emptied as soon as the
+// picture is decoded, so that a large file is not kept beside its texture.
 HRESULT load_texture(IDirect3DDevice9* device, const void* data, size_t size, UINT width, UINT height, UINT levels,
                      DWORD usage, D3DPOOL pool, DWORD filter, DWORD mip_filter, D3DCOLOR colour_key,
-                     D3DXIMAGE_INFO* info, IDirect3DTexture9** out)
+                     D3DXIMAGE_INFO* info, IDirect3DTexture9** out, std::vector<uint8_t>* owned = nullptr)
 {
     // The size first, from the headers: the texture's size follows from it, and the picture is decoded no larger
     // than that texture needs.
@@ -115,6 +117,8 @@ HRESULT load_texture(IDirect3DDevice9* device, const void* data, size_t size, UI
     image::Image picture;
     if (!image::decode_image(data, size, picture, error, w, h))
         return D3DXERR_INVALIDDATA;
+    if (owned)
+        std::vector<uint8_t>().swap(*owned);
     if (info)
         *info = image_info_of(header);
     // The key is compared with the file's own texels, before any filtering blends them with their neighbours.
@@ -213,8 +217,7 @@ HRESULT WINAPI D3DXCreateTexture(IDirect3DDevice9* pDevice, UINT Width, UINT Hei
         blank.height = h;
         blank.argb.assign(size_t(w) * h, 0);
         // Every format is made as A8R8G8B8, the only one this layer's textures have.
-        return make_texture(pDevice, blank, resolve_levels(MipLevels, w, h), Usage, Pool, D3DX_FILTER_BOX,
-                            ppTexture);
+        return make_texture(pDevice, blank, resolve_levels(MipLevels, w, h), Usage, Pool, D3DX_FILTER_BOX, ppTexture);
     });
 }
 
@@ -235,10 +238,9 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LP
 }
 
 HRESULT WINAPI D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, LPCSTR pSrcFile, UINT Width, UINT Height,
-                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool,
-                                            DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
-                                            D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
-                                            IDirect3DTexture9** ppTexture)
+                                            UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
+                                            DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
+                                            PALETTEENTRY* pPalette, IDirect3DTexture9** ppTexture)
 {
     if (ppTexture)
         *ppTexture = nullptr;
@@ -251,23 +253,22 @@ HRESULT WINAPI D3DXCreateTextureFromFileExA(IDirect3DDevice9* pDevice, LPCSTR pS
         if (!read_whole_file(pSrcFile, bytes) || bytes.empty())
             return D3DXERR_INVALIDDATA;
         return load_texture(pDevice, bytes.data(), bytes.size(), Width, Height, MipLevels, Usage, Pool, Filter,
-                            MipFilter, ColorKey, pSrcInfo, ppTexture);
+                            MipFilter, ColorKey, pSrcInfo, ppTexture, &bytes);
     });
 }
 
 HRESULT WINAPI D3DXCreateTextureFromFileA(IDirect3DDevice9* pDevice, LPCSTR pSrcFile, IDirect3DTexture9** ppTexture)
 {
-    return D3DXCreateTextureFromFileExA(pDevice, pSrcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
-                                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
-                                        nullptr, ppTexture);
+    return D3DXCreateTextureFromFileExA(pDevice, pSrcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                        D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
 }
 
 HRESULT WINAPI D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
                                                  IDirect3DTexture9** ppTexture)
 {
-    return D3DXCreateTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT,
-                                               D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
-                                               D3DX_DEFAULT, 0, nullptr, nullptr, ppTexture);
+    return D3DXCreateTextureFromFileInMemoryEx(pDevice, pSrcData, SrcDataSize, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                               0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                               nullptr, nullptr, ppTexture);
 }
 
 HRESULT WINAPI D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,

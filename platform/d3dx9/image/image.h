@@ -25,8 +25,14 @@ struct Image
     std::vector<uint32_t> argb; // width x height texels, row by row from the top
     bool has_alpha = false;     // the file carried an alpha channel (otherwise every alpha is 0xFF)
 
-    uint32_t& at(uint32_t x, uint32_t y) { return argb[size_t(y) * width + x]; }
-    uint32_t at(uint32_t x, uint32_t y) const { return argb[size_t(y) * width + x]; }
+    uint32_t& at(uint32_t x, uint32_t y)
+    {
+        return argb[size_t(y) * width + x];
+    }
+    uint32_t at(uint32_t x, uint32_t y) const
+    {
+        return argb[size_t(y) * width + x];
+    }
 };
 
 // Pictures larger than this on either side are refused before anything is allocated: a damaged header must not
@@ -53,7 +59,7 @@ bool read_jpeg_info(const uint8_t* data, size_t size, ImageInfo& out, std::strin
 bool read_png_info(const uint8_t* data, size_t size, ImageInfo& out, std::string& error);
 
 // Each decoder fills out and returns true, or returns false with a short reason in error. Given a least size, a
-// decoder may deliver the picture reduced (BMP by taking every n-th pixel, JPEG by libjpeg's scaled decoding) as
+// decoder may deliver the picture reduced (BMP by taking every n-th pixel, JPEG at n/8 by libjpeg's scaled decoding) as
 // long as it stays at least that large on both sides; a picture smaller than that comes at its own size. 0 x 0
 // asks for the picture as it is.
 bool decode_bmp(const uint8_t* data, size_t size, Image& out, std::string& error, uint32_t least_width = 0,

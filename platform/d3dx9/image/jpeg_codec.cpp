@@ -6,7 +6,6 @@
 
 #include <csetjmp>
 #include <cstdio>
-
 #include <jpeglib.h>
 
 namespace platform::d3dx9::image
@@ -96,15 +95,15 @@ bool decode_jpeg(const uint8_t* data, size_t size, Image& out, std::string& erro
     }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
-    // libjpeg decodes at 1/2, 1/4 or 1/8 for little more than the cost of the smaller picture: the largest
-    // reduction that still covers the size asked for.
+    // libjpeg-turbo decodes at n/8 of the size (n from 1 to 8) for little more than the cost of the smaller
+    // picture: the smallest n whose picture still covers the size asked for.
     if (least_width > 0 && least_height > 0)
-        for (unsigned denominator : {8u, 4u, 2u})
-            if ((info.image_width + denominator - 1) / denominator >= least_width &&
-                (info.image_height + denominator - 1) / denominator >= least_height)
+        for (unsigned eighths = 1; eighths < 8; ++eighths)
+            if ((uint64_t(info.image_width) * eighths + 7) / 8 >= least_width &&
+                (uint64_t(info.image_height) * eighths + 7) / 8 >= least_height)
             {
-                info.scale_num = 1;
-                info.scale_denom = denominator;
+                info.scale_num = eighths;
+                info.scale_denom = 8;
                 break;
             }
     jpeg_start_decompress(&info);

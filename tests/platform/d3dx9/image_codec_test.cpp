@@ -505,7 +505,8 @@ TEST(ImageCodecs, ReducedDecodingCoversTheSizeAskedFor)
     const struct
     {
         uint32_t least_w, least_h, width, height;
-    } scales[] = {{200, 100, 250, 200}, {125, 100, 125, 100}, {126, 10, 250, 200}, {600, 10, 1000, 800}, {0, 0, 1000, 800}};
+    } scales[] = {{200, 100, 250, 200}, {125, 100, 125, 100}, {126, 10, 250, 200}, {600, 10, 625, 500}, {900, 10, 1000, 800},
+                   {0, 0, 1000, 800}};
     for (const auto& s : scales)
     {
         Image picture;
@@ -515,8 +516,7 @@ TEST(ImageCodecs, ReducedDecodingCoversTheSizeAskedFor)
         EXPECT_EQ(picture.width, s.width) << s.least_w << " x " << s.least_h;
         EXPECT_EQ(picture.height, s.height) << s.least_w << " x " << s.least_h;
         // A smooth stretch of the pattern keeps its colour at the reduced place.
-        const uint32_t factor = 1000 / picture.width;
-        const uint32_t expected = source.width ? place_pattern(1000, 800).at(40 * factor, 40 * factor) : 0;
+        const uint32_t expected = place_pattern(1000, 800).at(40 * 1000 / picture.width, 40 * 800 / picture.height);
         const uint32_t got = picture.at(40, 40);
         for (int shift : {16, 8, 0})
             EXPECT_NEAR(int(got >> shift & 0xFF), int(expected >> shift & 0xFF), 12) << s.least_w << " " << shift;
