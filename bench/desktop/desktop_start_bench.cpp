@@ -3,15 +3,13 @@
 // launchers and for wallpapers of 1920 x 1080 and 8000 x 8000 pixels as BMP and JPEG. Run under an X server
 // (scripts/xvfb.sh). "start_peak_mb" is how far the resident memory rose above its level before the starts, at its
 // highest (the kernel's high-water mark, reset when the fixture is ready).
+#include "d3dx9/image/image.h"
+#include "desktop/zmvoDesktop.h"
 #include "support/d3d9_fixture.h"
 #include "support/fixture_desktop.h"
 #include "support/standard_screen.h"
 
-#include "d3dx9/image/image.h"
-#include "desktop/zmvoDesktop.h"
-
 #include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
 // Desktop capture and icon sources over fixture desktops, through the real layer (registry, folders, list view,
 // icon theme).
+#include "desktop/zmvoDesktop.h"
 #include "support/fifo_watchdog.h"
 #include "support/fixture_desktop.h"
-#include "desktop/zmvoDesktop.h"
 #include "support/standard_screen.h"
 
 #include <cstdlib>
@@ -166,8 +166,7 @@ TEST_F(DesktopCapture, MissingDesktopFolderStopsTheFolderSource)
 TEST_F(DesktopCapture, DirectoriesResultSaysWhetherBothFolderPathsWereRead)
 {
     TempFolder common;
-    common.write("shared.desktop",
-                 "[Desktop Entry]\nType=Application\nName=Shared\nIcon=computer\nExec=true\n");
+    common.write("shared.desktop", "[Desktop Entry]\nType=Application\nName=Shared\nIcon=computer\nExec=true\n");
     launcher("own.desktop", "Own");
     const std::string folders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders]\n";
     struct Case
@@ -178,18 +177,21 @@ TEST_F(DesktopCapture, DirectoriesResultSaysWhetherBothFolderPathsWereRead)
         std::vector<std::string> with_icon; // titles that got a file and an icon
     };
     const Case cases[] = {
-        {"both folders", desktop_folder_value() + "[HKEY_LOCAL_MACHINE\\" + folders + "\"Common Desktop\"=\"" +
-                             common.path() + "\"\n",
-         1, {"Own", "Shared"}},
+        {"both folders",
+         desktop_folder_value() + "[HKEY_LOCAL_MACHINE\\" + folders + "\"Common Desktop\"=\"" + common.path() + "\"\n",
+         1,
+         {"Own", "Shared"}},
         {"no common desktop", desktop_folder_value(), 0, {"Own"}},
         {"common desktop of another type",
-         desktop_folder_value() + "[HKEY_LOCAL_MACHINE\\" + folders + "\"Common Desktop\"=dword:00000001\n", 0,
+         desktop_folder_value() + "[HKEY_LOCAL_MACHINE\\" + folders + "\"Common Desktop\"=dword:00000001\n",
+         0,
          {"Own"}},
         // The common folder is not listed either when the user's path cannot be read.
         {"no user desktop, a common one",
-         "[HKEY_CURRENT_USER\\" + folders + "\"Desktop\"=-\n[HKEY_LOCAL_MACHINE\\" + folders +
-             "\"Common Desktop\"=\"" + common.path() + "\"\n",
-         0, {}},
+         "[HKEY_CURRENT_USER\\" + folders + "\"Desktop\"=-\n[HKEY_LOCAL_MACHINE\\" + folders + "\"Common Desktop\"=\"" +
+             common.path() + "\"\n",
+         0,
+         {}},
     };
     for (const Case& c : cases)
     {
@@ -248,8 +250,8 @@ TEST_F(DesktopCapture, NamesNoWin32PathReachesAndFifosArePassedOver)
         std::string name;
         bool item;
     } entries[] = {
-        {"a\\b.txt", false},     {"..\\..\\up.txt", false}, {"..\\up.txt", false}, {"\\leading.txt", false},
-        {"trailing\\", false},   {"plain.txt", true},         {"semi;colon.txt", true}, {"b.txt", true},
+        {"a\\b.txt", false},   {"..\\..\\up.txt", false}, {"..\\up.txt", false},    {"\\leading.txt", false},
+        {"trailing\\", false}, {"plain.txt", true},       {"semi;colon.txt", true}, {"b.txt", true},
     };
     std::vector<std::string> expected = {"a", "b.txt", "Launcher", "plain.txt", "semi;colon.txt"};
     for (const auto& e : entries)

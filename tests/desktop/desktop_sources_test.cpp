@@ -1,9 +1,9 @@
 // The background colour and the wallpaper settings the desktop's constructor reads, as one table of registry
 // fixtures.
-#include "support/fifo_watchdog.h"
-#include "support/fixture_desktop.h"
 #include "d3dx9/image/image.h"
 #include "desktop/zmvoDesktop.h"
+#include "support/fifo_watchdog.h"
+#include "support/fixture_desktop.h"
 
 #include <climits>
 #include <cstdint>

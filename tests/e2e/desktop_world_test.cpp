@@ -3,16 +3,13 @@
 #include "support/fifo_watchdog.h"
 #include "support/fixture_desktop.h"
 #include "support/program_harness.h"
-
 #include "win32/shell/icon_table.h"
 #include "win32/shell/shell_windows.h"
 
-#include <gtest/gtest.h>
-
 #include <X11/Xlib.h>
-
 #include <algorithm>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>

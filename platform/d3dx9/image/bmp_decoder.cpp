@@ -321,7 +321,7 @@ bool decode_bmp(const uint8_t* data, size_t size, Image& out, std::string& error
             {
                 const uint32_t v = read16(src + 2 * x);
                 dst[ox] = (alpha.extract(v, 255) << 24) | (red.extract(v, 0) << 16) | (green.extract(v, 0) << 8) |
-                         blue.extract(v, 0);
+                          blue.extract(v, 0);
                 break;
             }
             case 24:
@@ -333,8 +333,8 @@ bool decode_bmp(const uint8_t* data, size_t size, Image& out, std::string& error
                 if (h.compression == kRgb) // the fourth byte of a plain 32-bit bitmap is unused
                     dst[ox] = 0xFF000000u | (v & 0x00FFFFFFu);
                 else
-                    dst[ox] = (alpha.extract(v, 255) << 24) | (red.extract(v, 0) << 16) |
-                             (green.extract(v, 0) << 8) | blue.extract(v, 0);
+                    dst[ox] = (alpha.extract(v, 255) << 24) | (red.extract(v, 0) << 16) | (green.extract(v, 0) << 8) |
+                              blue.extract(v, 0);
                 break;
             }
             }

@@ -1,10 +1,10 @@
 // The floor grid and the quad buffer on a real device: vertex counts, texture coordinates for each wallpaper
 // mapping, the sampler states they set, and the quads read back from their buffer.
+#include "desktop/zmvoDesktop.h"
+#include "support/d3d9_fixture.h"
 #include "support/fifo_watchdog.h"
 #include "support/fixture_desktop.h"
-#include "desktop/zmvoDesktop.h"
 #include "support/standard_screen.h"
-#include "support/d3d9_fixture.h"
 
 #include <algorithm>
 #include <memory>
@@ -162,8 +162,8 @@ TEST_F(DesktopFloor, QuadBufferHoldsTheIconAndTitleQuads)
 TEST_F(DesktopFloor, AWallpaperThatCannotBeLoadedLeavesTheBackgroundColourFloor)
 {
     std::string small = bmp_header(4, 4);
-    small[10] = 54;                       // the pixels follow the headers
-    small[28] = 24;                       // 24 bits per pixel
+    small[10] = 54;                        // the pixels follow the headers
+    small[28] = 24;                        // 24 bits per pixel
     std::string pixels(4 * 4 * 3, '\x7F'); // rows of 12 bytes, already aligned
     const std::string readable = files_.write("readable.bmp", small + pixels);
     std::string absurd = bmp_header(30000, 30000);

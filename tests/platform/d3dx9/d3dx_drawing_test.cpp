@@ -1,7 +1,5 @@
 // D3DX on a real device: textures loaded, keyed and saved, the sprite, the font and the box mesh, checked on the
 // pixels read back from the back buffer.
-#include <d3dx9.h>
-
 #include "bmp_writer.h"
 #include "d3dx9/image/image.h"
 #include "support/d3d9_fixture.h"
@@ -9,15 +7,14 @@
 #include "support/memory_peak.h"
 #include "support/temp_folder.h"
 
-#include <gtest/gtest.h>
-
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sys/resource.h>
+#include <d3dx9.h>
+#include <gtest/gtest.h>
+#include <png.h>
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -687,8 +684,8 @@ TEST_F(D3dxDrawing, LargePicturesAreDecodedForTheTextureNotWhole)
     IDirect3DTexture9* texture = nullptr;
     D3DXIMAGE_INFO info{};
     ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, jpeg.data(), UINT(jpeg.size()), 256, 256, 1, 0,
-                                                  D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
-                                                  D3DX_DEFAULT, 0, &info, nullptr, &texture),
+                                                  D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_DEFAULT,
+                                                  0, &info, nullptr, &texture),
               D3D_OK);
     if (peak.usable())
     {

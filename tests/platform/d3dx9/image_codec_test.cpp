@@ -2,13 +2,11 @@
 #include "bmp_writer.h"
 #include "d3dx9/image/image.h"
 
-#include <gtest/gtest.h>
-
-#include <png.h>
-#include <zlib.h>
-
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
 
 namespace
 {
@@ -488,8 +486,8 @@ TEST(ImageCodecs, ReducedDecodingCoversTheSizeAskedFor)
         for (const auto& s : sizes)
         {
             Image picture;
-            ASSERT_TRUE(platform::d3dx9::image::decode_bmp(file.data(), file.size(), picture, error, s.least_w,
-                                                            s.least_h))
+            ASSERT_TRUE(
+                platform::d3dx9::image::decode_bmp(file.data(), file.size(), picture, error, s.least_w, s.least_h))
                 << error;
             ASSERT_EQ(picture.width, s.width) << s.least_w << " x " << s.least_h;
             ASSERT_EQ(picture.height, s.height) << s.least_w << " x " << s.least_h;
@@ -505,13 +503,12 @@ TEST(ImageCodecs, ReducedDecodingCoversTheSizeAskedFor)
     const struct
     {
         uint32_t least_w, least_h, width, height;
-    } scales[] = {{200, 100, 250, 200}, {125, 100, 125, 100}, {126, 10, 250, 200}, {600, 10, 625, 500}, {900, 10, 1000, 800},
-                   {0, 0, 1000, 800}};
+    } scales[] = {{200, 100, 250, 200}, {125, 100, 125, 100}, {126, 10, 250, 200},
+                  {600, 10, 625, 500},  {900, 10, 1000, 800}, {0, 0, 1000, 800}};
     for (const auto& s : scales)
     {
         Image picture;
-        ASSERT_TRUE(platform::d3dx9::image::decode_jpeg(jpeg.data(), jpeg.size(), picture, error, s.least_w,
-                                                         s.least_h))
+        ASSERT_TRUE(platform::d3dx9::image::decode_jpeg(jpeg.data(), jpeg.size(), picture, error, s.least_w, s.least_h))
             << error;
         EXPECT_EQ(picture.width, s.width) << s.least_w << " x " << s.least_h;
         EXPECT_EQ(picture.height, s.height) << s.least_w << " x " << s.least_h;

@@ -3,16 +3,14 @@
 // size, so that a read or write past it stops the test with the sanitizer's report.
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <sanitizer/common_interface_defs.h>
-
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <random>
+#include <sanitizer/common_interface_defs.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -82,8 +80,8 @@ class Mutator
 
     void damage(Bytes& bytes)
     {
-        static const uint32_t kInteresting[] = {0, 1, 0x7F, 0x80, 0xFF, 0x7FFF, 0x8000, 0xFFFF, 16384, 16385,
-                                                0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
+        static const uint32_t kInteresting[] = {0,      1,     0x7F,  0x80,       0xFF,        0x7FFF,     0x8000,
+                                                0xFFFF, 16384, 16385, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
         switch (rng_() % 9)
         {
         case 0: // a random byte

@@ -9,8 +9,26 @@ namespace
 TEST(LauncherFuzz, DamagedLaunchersAreReadWithinTheirText)
 {
     zmvo_fuzz::Mutator mutator(zmvo_fuzz::corpus("launcher"),
-                               {"[Desktop Entry]", "[", "]", "Name=", "Name[fr]=", "Icon=", "=", "\\", "\\s", "\\n",
-                                "\\;", ";", "#", "\n", "\r\n", "\xC3\xA9", "\xFF", "@", "_", std::string(1, '\0')},
+                               {"[Desktop Entry]",
+                                "[",
+                                "]",
+                                "Name=",
+                                "Name[fr]=",
+                                "Icon=",
+                                "=",
+                                "\\",
+                                "\\s",
+                                "\\n",
+                                "\\;",
+                                ";",
+                                "#",
+                                "\n",
+                                "\r\n",
+                                "\xC3\xA9",
+                                "\xFF",
+                                "@",
+                                "_",
+                                std::string(1, '\0')},
                                20261221);
     long named = 0;
     const long inputs = zmvo_fuzz::run(mutator, [&](const zmvo_fuzz::Bytes& bytes) {

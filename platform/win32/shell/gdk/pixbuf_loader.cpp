@@ -1,9 +1,8 @@
 // Theme look-up by walking the theme folders directly, so that the engine thread never needs GTK's main thread for
 // an icon; decoding and scaling by gdk-pixbuf, which is safe on any thread.
-#include "win32/shell/icon_theme.h"
-
 #include "common/regular_file.h"
 #include "common/strings.h"
+#include "win32/shell/icon_theme.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -176,7 +176,8 @@ TEST(Files, NonRegularFilesAreRefusedWithoutWaiting)
     const struct
     {
         DWORD access, disposition;
-    } opens[] = {{GENERIC_READ, OPEN_EXISTING}, {GENERIC_WRITE, OPEN_EXISTING}, {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS}};
+    } opens[] = {
+        {GENERIC_READ, OPEN_EXISTING}, {GENERIC_WRITE, OPEN_EXISTING}, {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS}};
     for (const auto& o : opens)
     {
         SetLastError(0);
@@ -210,8 +211,8 @@ TEST(Files, NamesWithBackslashesAreLeftOutOfTheSearch)
         const char* name;
         bool listed;
     } entries[] = {
-        {"a\\b.txt", false}, {"..\\..\\up.txt", false}, {"\\leading", false}, {"trailing\\", false},
-        {"x\\\\y", false},   {"plain.txt", true},          {"comma,and;semi.txt", true}, {"star*?.txt", true},
+        {"a\\b.txt", false}, {"..\\..\\up.txt", false}, {"\\leading", false},         {"trailing\\", false},
+        {"x\\\\y", false},   {"plain.txt", true},       {"comma,and;semi.txt", true}, {"star*?.txt", true},
     };
     std::vector<std::string> expected = {".", "..", "a"};
     for (const auto& e : entries)

@@ -4,8 +4,8 @@
 #include "win32/registry/registry.h"
 
 #include <cerrno>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <fstream>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -334,7 +334,8 @@ TEST_F(Registry, FifosInPlaceOfItsFilesArePassedOver)
     ASSERT_TRUE(zmvo_test::make_fifo(fifo_reg));
     ASSERT_TRUE(zmvo_test::make_fifo(fifo_picture));
     zmvo_test::FifoWatchdog reg_watch(fifo_reg, 10000), picture_watch(fifo_picture, 10000);
-    const std::string later = files_.write("later.reg", std::string(kHeader) + "[HKEY_CURRENT_USER\\Test]\n\"a\"=\"b\"\n");
+    const std::string later =
+        files_.write("later.reg", std::string(kHeader) + "[HKEY_CURRENT_USER\\Test]\n\"a\"=\"b\"\n");
     setenv("PLATFORM_REGISTRY", (fifo_reg + ":" + later).c_str(), 1);
     GSettingsSchemaSource* source = g_settings_schema_source_get_default();
     GSettingsSchema* schema =
