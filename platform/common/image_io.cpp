@@ -1,14 +1,13 @@
-// BMP by hand (a header and padded rows), PNG through libpng's simplified writer, which reports failures as a
-// message instead of jumping out of us.
+// BMP by hand (a header and padded rows); PNG through the libpng backend in png/.
 #include "common/image_io.h"
+
+#include "common/png/png_writer.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
-
-#include <png.h>
 
 namespace platform::common
 {
@@ -49,17 +48,6 @@ void put32(uint8_t* at, uint32_t v)
         at[i] = uint8_t(v >> (8 * i));
 }
 
-// One row of texels as B, G, R bytes.
-void pack_bgr(const uint32_t* texels, uint32_t width, uint8_t* row)
-{
-    for (std::size_t x = 0; x < width; ++x)
-    {
-        row[x * 3 + 0] = uint8_t(texels[x]);
-        row[x * 3 + 1] = uint8_t(texels[x] >> 8);
-        row[x * 3 + 2] = uint8_t(texels[x] >> 16);
-    }
-}
-
 bool encode_bmp(const ArgbRows& picture, std::vector<uint8_t>* out, std::string* error)
 {
     constexpr uint32_t kHeaderBytes = 14 + 40;
@@ -91,49 +79,6 @@ bool encode_bmp(const ArgbRows& picture, std::vector<uint8_t>* out, std::string*
     return true;
 }
 
-bool encode_png(const ArgbRows& picture, PngAlpha alpha, std::vector<uint8_t>* out, std::string* error)
-{
-    // On this little-endian layer a 0xAARRGGBB texel's bytes are B, G, R, A: libpng's BGRA.
-    const void* rows = picture.texels;
-    uint64_t row_components = uint64_t(stride_of(picture)) * 4;
-    std::vector<uint8_t> packed;
-    if (alpha == PngAlpha::Drop)
-    {
-        row_components = uint64_t(picture.width) * 3;
-        packed.resize(row_components * picture.height);
-        for (uint32_t y = 0; y < picture.height; ++y)
-            pack_bgr(picture.texels + std::size_t(y) * stride_of(picture), picture.width,
-                     packed.data() + std::size_t(y) * row_components);
-        rows = packed.data();
-    }
-    if (row_components > uint64_t(std::numeric_limits<png_int_32>::max()))
-    {
-        *error = "picture too large";
-        return false;
-    }
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = picture.width;
-    png.height = picture.height;
-    png.format = alpha == PngAlpha::Keep ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, rows, png_int_32(row_components), nullptr))
-    {
-        *error = png.message;
-        return false;
-    }
-    std::vector<uint8_t> file(size);
-    if (!png_image_write_to_memory(&png, file.data(), &size, 0, rows, png_int_32(row_components), nullptr))
-    {
-        *error = png.message;
-        return false;
-    }
-    file.resize(size);
-    *out = std::move(file);
-    return true;
-}
-
 } // namespace
 
 bool write_bmp(const ArgbRows& picture, std::vector<uint8_t>* out, std::string* error)
@@ -157,12 +102,22 @@ bool write_png(const ArgbRows& picture, PngAlpha alpha, std::vector<uint8_t>* ou
         return false;
     try
     {
-        return encode_png(picture, alpha, out, error);
+        return png::encode_png(picture, stride_of(picture), alpha == PngAlpha::Keep, out, error);
     }
     catch (const std::bad_alloc&)
     {
         *error = "out of memory";
         return false;
+    }
+}
+
+void pack_bgr(const uint32_t* texels, uint32_t width, uint8_t* row)
+{
+    for (std::size_t x = 0; x < width; ++x)
+    {
+        row[x * 3 + 0] = uint8_t(texels[x]);
+        row[x * 3 + 1] = uint8_t(texels[x] >> 8);
+        row[x * 3 + 2] = uint8_t(texels[x] >> 16);
     }
 }
 

@@ -32,6 +32,9 @@ enum class PngAlpha
 // An 8-bit PNG file of the picture. False, with libpng's reason and `out` untouched, when it cannot be encoded.
 bool write_png(const ArgbRows& picture, PngAlpha alpha, std::vector<uint8_t>* out, std::string* error);
 
+// One row of `width` texels as B, G, R bytes, the colour layout both file formats store.
+void pack_bgr(const uint32_t* texels, uint32_t width, uint8_t* row);
+
 // Writes bytes as the whole content of path. False, with the reason, when the file cannot be written completely.
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
 

@@ -1,3 +1,4 @@
+// The capabilities this layer reports, and their override from PLATFORM_D3D9_CAPS or a test.
 #include "d3d9/caps.h"
 
 #include <cstdlib>
@@ -5,9 +6,11 @@
 #include <mutex>
 #include <string>
 
-namespace platform::d3d9 {
+namespace platform::d3d9
+{
 
-namespace {
+namespace
+{
 
 std::mutex g_caps_mutex;
 bool g_caps_loaded = false;
@@ -79,8 +82,8 @@ void fill_caps(D3DCAPS9& caps, DWORD max_texture_size)
     caps.AdapterOrdinal = 0;
     caps.PresentationIntervals = D3DPRESENT_INTERVAL_IMMEDIATE | D3DPRESENT_INTERVAL_ONE;
     caps.DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_HWRASTERIZATION | D3DDEVCAPS_DRAWPRIMTLVERTEX;
-    caps.PrimitiveMiscCaps = D3DPMISCCAPS_MASKZ | D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW |
-                             D3DPMISCCAPS_CULLCCW | D3DPMISCCAPS_COLORWRITEENABLE | D3DPMISCCAPS_BLENDOP;
+    caps.PrimitiveMiscCaps = D3DPMISCCAPS_MASKZ | D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW |
+                             D3DPMISCCAPS_COLORWRITEENABLE | D3DPMISCCAPS_BLENDOP;
     caps.TextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_MIPMAP;
     caps.TextureAddressCaps =
         D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP | D3DPTADDRESSCAPS_BORDER;

@@ -3,10 +3,10 @@
 #pragma once
 
 #include <d3d9.h>
-
 #include <optional>
 
-namespace platform::d3d9 {
+namespace platform::d3d9
+{
 
 // Each field that holds a value replaces the real one.
 struct CapsOverride

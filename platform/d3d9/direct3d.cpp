@@ -1,127 +1,77 @@
+// The Direct3D object: the adapter's mode and capabilities, device creation, and Direct3DCreate9.
 #include "d3d9/direct3d.h"
-
-#include <cstring>
 
 #include "d3d9/caps.h"
 #include "d3d9/device.h"
+#include "d3d9/refuse.h"
 
-namespace platform::d3d9 {
+#include <new>
 
-namespace {
-
-// Asks a throw-away context on an unmapped window for the limits the capabilities report; false when no context
-// of the needed level can be made.
-bool probe_gl(Display* display, DWORD& max_texture_size)
+namespace platform::d3d9
 {
-    int screen = DefaultScreen(display);
-    GLXFBConfig config = gl::choose_config(display, screen);
-    if (!config)
-        return false;
-    GLXContext context = gl::create_context(display, config);
-    if (!context)
-        return false;
-    XVisualInfo* visual = glXGetVisualFromFBConfig(display, config);
-    bool ok = false;
-    if (visual)
-    {
-        Window root = RootWindow(display, screen);
-        XSetWindowAttributes attributes{};
-        attributes.colormap = XCreateColormap(display, root, visual->visual, AllocNone);
-        attributes.border_pixel = 0;
-        Window window = XCreateWindow(display, root, 0, 0, 1, 1, 0, visual->depth, InputOutput, visual->visual,
-                                      CWColormap | CWBorderPixel, &attributes);
-        if (glXMakeCurrent(display, window, context))
-        {
-            GLint size = 0;
-            glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-            if (size > 0)
-                max_texture_size = (DWORD)size;
-            glXMakeCurrent(display, 0, nullptr);
-            ok = true;
-        }
-        XDestroyWindow(display, window);
-        XFreeColormap(display, attributes.colormap);
-        XFree(visual);
-    }
-    glXDestroyContext(display, context);
-    XSync(display, 0);
-    return ok;
-}
 
-} // namespace
+Direct3D::Direct3D(backend::Adapter* adapter)
+    : adapter_(adapter), max_texture_size_(backend::adapter_max_texture_size(adapter))
+{
+}
 
 Direct3D* Direct3D::create()
 {
-    Display* display = gl::open_display();
-    if (!display)
-        return nullptr;
-    Direct3D* d3d = new Direct3D();
-    d3d->display_ = display;
-    if (!probe_gl(display, d3d->max_texture_size_))
+    backend::Adapter* adapter = backend::open_adapter();
+    if (!adapter)
     {
-        d3d->Release();
+        report("Direct3DCreate9", "no X display, or no GL context of the needed level on it");
         return nullptr;
+    }
+    Direct3D* d3d = new (std::nothrow) Direct3D(adapter);
+    if (!d3d)
+    {
+        backend::close_adapter(adapter);
+        report("Direct3DCreate9", "no memory for the Direct3D object");
     }
     return d3d;
 }
 
 Direct3D::~Direct3D()
 {
-    if (display_)
-        XCloseDisplay(display_);
-}
-
-HRESULT Direct3D::QueryInterface(REFIID, void** ppvObj)
-{
-    if (ppvObj)
-        *ppvObj = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG Direct3D::AddRef()
-{
-    return ++refs_;
-}
-
-ULONG Direct3D::Release()
-{
-    ULONG left = --refs_;
-    if (left == 0)
-        delete this;
-    return left;
+    backend::close_adapter(adapter_);
 }
 
 HRESULT Direct3D::GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE* pMode)
 {
-    if (Adapter != D3DADAPTER_DEFAULT || !pMode)
-        return D3DERR_INVALIDCALL;
-    int screen = DefaultScreen(display_);
-    pMode->Width = (UINT)DisplayWidth(display_, screen);
-    pMode->Height = (UINT)DisplayHeight(display_, screen);
+    if (Adapter != D3DADAPTER_DEFAULT)
+        return invalid_call("IDirect3D9::GetAdapterDisplayMode", "adapter %u: there is only 0", Adapter);
+    if (!pMode)
+        return invalid_call("IDirect3D9::GetAdapterDisplayMode", "NULL mode pointer");
+    backend::screen_size(adapter_, &pMode->Width, &pMode->Height);
     // The core protocol does not carry a refresh rate; 0 is Direct3D's "adapter default".
     pMode->RefreshRate = 0;
     pMode->Format = D3DFMT_X8R8G8B8;
     return D3D_OK;
 }
 
-HRESULT Direct3D::CheckDeviceType(UINT Adapter, D3DDEVTYPE DevType, D3DFORMAT AdapterFormat,
-                                  D3DFORMAT BackBufferFormat, BOOL)
+HRESULT Direct3D::CheckDeviceType(UINT Adapter, D3DDEVTYPE DevType, D3DFORMAT AdapterFormat, D3DFORMAT BackBufferFormat,
+                                  BOOL)
 {
+    static const char* const kMethod = "IDirect3D9::CheckDeviceType";
     if (Adapter != D3DADAPTER_DEFAULT || DevType != D3DDEVTYPE_HAL)
-        return D3DERR_INVALIDCALL;
-    if (AdapterFormat != D3DFMT_X8R8G8B8 ||
-        (BackBufferFormat != D3DFMT_X8R8G8B8 && BackBufferFormat != D3DFMT_A8R8G8B8 &&
-         BackBufferFormat != D3DFMT_UNKNOWN))
-        return D3DERR_NOTAVAILABLE;
+        return invalid_call(kMethod, "adapter %u, device type %d: only 0 and HAL", Adapter, (int)DevType);
+    if (AdapterFormat != D3DFMT_X8R8G8B8 || (BackBufferFormat != D3DFMT_X8R8G8B8 &&
+                                             BackBufferFormat != D3DFMT_A8R8G8B8 && BackBufferFormat != D3DFMT_UNKNOWN))
+        return refuse(D3DERR_NOTAVAILABLE, kMethod, "formats %d on %d: only 32-bit back buffers on X8R8G8B8",
+                      (int)BackBufferFormat, (int)AdapterFormat);
     return D3D_OK;
 }
 
 HRESULT Direct3D::GetDeviceCaps(UINT Adapter, D3DDEVTYPE DeviceType, D3DCAPS9* pCaps)
 {
-    if (Adapter != D3DADAPTER_DEFAULT || !pCaps)
-        return D3DERR_INVALIDCALL;
+    static const char* const kMethod = "IDirect3D9::GetDeviceCaps";
+    if (Adapter != D3DADAPTER_DEFAULT)
+        return invalid_call(kMethod, "adapter %u: there is only 0", Adapter);
+    if (!pCaps)
+        return invalid_call(kMethod, "NULL caps pointer");
     if (DeviceType != D3DDEVTYPE_HAL)
-        return D3DERR_NOTAVAILABLE;
+        return refuse(D3DERR_NOTAVAILABLE, kMethod, "device type %d: only HAL", (int)DeviceType);
     fill_caps(*pCaps, max_texture_size_);
     return D3D_OK;
 }
@@ -130,22 +80,26 @@ HRESULT Direct3D::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusW
                                D3DPRESENT_PARAMETERS* pPresentationParameters,
                                IDirect3DDevice9** ppReturnedDeviceInterface)
 {
+    static const char* const kMethod = "IDirect3D9::CreateDevice";
     if (!ppReturnedDeviceInterface)
-        return D3DERR_INVALIDCALL;
+        return invalid_call(kMethod, "NULL device pointer");
     *ppReturnedDeviceInterface = nullptr;
-    if (Adapter != D3DADAPTER_DEFAULT || !pPresentationParameters)
-        return D3DERR_INVALIDCALL;
+    if (Adapter != D3DADAPTER_DEFAULT)
+        return invalid_call(kMethod, "adapter %u: there is only 0", Adapter);
+    if (!pPresentationParameters)
+        return invalid_call(kMethod, "NULL present parameters");
     if (DeviceType != D3DDEVTYPE_HAL)
-        return D3DERR_NOTAVAILABLE;
+        return refuse(D3DERR_NOTAVAILABLE, kMethod, "device type %d: only HAL", (int)DeviceType);
     // Exactly one vertex-processing flag, as Direct3D demands; both give the same device here.
     DWORD vp = BehaviorFlags & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
                                 D3DCREATE_MIXED_VERTEXPROCESSING);
     if (vp != D3DCREATE_SOFTWARE_VERTEXPROCESSING && vp != D3DCREATE_HARDWARE_VERTEXPROCESSING &&
         vp != D3DCREATE_MIXED_VERTEXPROCESSING)
-        return D3DERR_INVALIDCALL;
+        return invalid_call(kMethod, "behaviour flags 0x%lx name no single vertex processing",
+                            (unsigned long)BehaviorFlags);
     HWND window = pPresentationParameters->hDeviceWindow ? pPresentationParameters->hDeviceWindow : hFocusWindow;
     if (!window)
-        return D3DERR_INVALIDCALL;
+        return invalid_call(kMethod, "no device window and no focus window");
     return Device::create(this, window, BehaviorFlags, pPresentationParameters, ppReturnedDeviceInterface);
 }
 
@@ -154,6 +108,9 @@ HRESULT Direct3D::CreateDevice(UINT Adapter, D3DDEVTYPE DeviceType, HWND hFocusW
 IDirect3D9* WINAPI Direct3DCreate9(UINT SDKVersion)
 {
     if (SDKVersion != D3D_SDK_VERSION)
+    {
+        platform::d3d9::report("Direct3DCreate9", "SDK version %u is not %u", SDKVersion, (unsigned)D3D_SDK_VERSION);
         return nullptr;
+    }
     return platform::d3d9::Direct3D::create();
 }

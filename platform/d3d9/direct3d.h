@@ -1,24 +1,24 @@
-// The Direct3D object: adapter queries and device creation.
+// The Direct3D object: adapter queries and device creation, over the backend's display connection.
 #pragma once
+
+#include "common/com_object.h"
+#include "d3d9/backend.h"
 
 #include <d3d9.h>
 
-#include <atomic>
-
-#include "d3d9/gl/glx_connection.h"
-
-namespace platform::d3d9 {
-
-class Direct3D final : public IDirect3D9
+namespace platform::d3d9
 {
-public:
+
+class Direct3D final : public common::ComObject<IDirect3D9>
+{
+  public:
+    // Null when no display or no GL context of the needed level is there.
     static Direct3D* create();
 
-    HRESULT QueryInterface(REFIID riid, void** ppvObj) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
-
-    UINT GetAdapterCount() override { return 1; }
+    UINT GetAdapterCount() override
+    {
+        return 1;
+    }
     HRESULT GetAdapterDisplayMode(UINT Adapter, D3DDISPLAYMODE* pMode) override;
     HRESULT CheckDeviceType(UINT Adapter, D3DDEVTYPE DevType, D3DFORMAT AdapterFormat, D3DFORMAT BackBufferFormat,
                             BOOL bWindowed) override;
@@ -27,15 +27,17 @@ public:
                          D3DPRESENT_PARAMETERS* pPresentationParameters,
                          IDirect3DDevice9** ppReturnedDeviceInterface) override;
 
-    DWORD max_texture_size() const { return max_texture_size_; }
+    DWORD max_texture_size() const
+    {
+        return max_texture_size_;
+    }
 
-private:
-    Direct3D() = default;
-    ~Direct3D();
+  private:
+    explicit Direct3D(backend::Adapter* adapter);
+    ~Direct3D() override;
 
-    std::atomic<ULONG> refs_{1};
-    Display* display_ = nullptr;
-    DWORD max_texture_size_ = 2048;
+    backend::Adapter* adapter_; // owned; never null
+    DWORD max_texture_size_;
 };
 
 } // namespace platform::d3d9

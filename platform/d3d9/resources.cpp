@@ -1,12 +1,15 @@
+// Textures and vertex buffers of the device: their CPU copies, locks and descriptions; GL objects through the backend.
 #include "d3d9/resources.h"
+
+#include "d3d9/device.h"
+#include "d3d9/refuse.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
-#include "d3d9/device.h"
-
-namespace platform::d3d9 {
+namespace platform::d3d9
+{
 
 UINT texel_size(D3DFORMAT format)
 {
@@ -24,8 +27,43 @@ UINT texel_size(D3DFORMAT format)
     }
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Texture
+// ---- What every resource shares
+
+template <class Interface>
+DeviceResource<Interface>::DeviceResource(Device* device, const char* get_device)
+    : device_(device), get_device_(get_device)
+{
+    device_->add_internal_ref();
+}
+
+template <class Interface> DeviceResource<Interface>::~DeviceResource()
+{
+    // Last: this may delete a released device.
+    device_->release_internal_ref();
+}
+
+template <class Interface> HRESULT DeviceResource<Interface>::GetDevice(IDirect3DDevice9** ppDevice)
+{
+    if (!ppDevice)
+        return invalid_call(get_device_, "NULL result pointer");
+    device_->AddRef();
+    *ppDevice = device_;
+    return D3D_OK;
+}
+
+template <class Interface> DWORD DeviceResource<Interface>::SetPriority(DWORD PriorityNew)
+{
+    DWORD old = priority_;
+    priority_ = PriorityNew;
+    return old;
+}
+
+template class DeviceResource<IDirect3DTexture9>;
+template class DeviceResource<IDirect3DVertexBuffer9>;
+
+// ---- Texture
+
+Texture::Texture(Device* device) : DeviceResource(device, "IDirect3DTexture9::GetDevice") {}
 
 HRESULT Texture::create(Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                         D3DPOOL pool, IDirect3DTexture9** out)
@@ -35,7 +73,7 @@ HRESULT Texture::create(Device* device, UINT width, UINT height, UINT levels, DW
         ++full_chain;
     Texture* texture = new (std::nothrow) Texture(device);
     if (!texture)
-        return E_OUTOFMEMORY;
+        return refuse(E_OUTOFMEMORY, "IDirect3DDevice9::CreateTexture", "no memory for the texture object");
     texture->width_ = width;
     texture->height_ = height;
     texture->usage_ = usage;
@@ -62,32 +100,29 @@ HRESULT Texture::create(Device* device, UINT width, UINT height, UINT levels, DW
     }
     catch (const std::bad_alloc&)
     {
-        delete texture;
-        return E_OUTOFMEMORY;
+        texture->Release();
+        return refuse(E_OUTOFMEMORY, "IDirect3DDevice9::CreateTexture", "no memory for %ux%u texels", width, height);
     }
-    device->add_internal_ref();
     if (device->gl_usable())
     {
-        GLenum internal = format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8 ? GL_RGBA8
-                          : format == D3DFMT_R5G6B5                               ? GL_RGB565
-                                                                                   : GL_RGB5_A1;
-        glGenTextures(1, &texture->name_);
-        glBindTexture(GL_TEXTURE_2D, texture->name_);
-        // Immutable storage with exactly the level count, so that a sampler asking for mip maps never meets an
-        // incomplete texture.
-        glTexStorage2D(GL_TEXTURE_2D, (GLsizei)texture->gl_levels_, internal, (GLsizei)width, (GLsizei)height);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, (GLint)texture->gl_levels_ - 1);
-        if (format == D3DFMT_X8R8G8B8 || format == D3DFMT_R5G6B5 || format == D3DFMT_X1R5G5B5)
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+        texture->gpu_ = backend::create_texture(device->gl_context(), width, height, texture->gl_levels_, format);
         // The zero-filled levels go up at the first use, with whatever was written into them by then.
         texture->dirty_levels_ = texture->level_count_ >= 32 ? ~0u : (1u << texture->level_count_) - 1;
-        device->invalidate_gl_state();
     }
     *out = texture;
     return D3D_OK;
 }
 
-Texture::~Texture() = default;
+Texture::~Texture()
+{
+    if (gpu_ != backend::TextureId::None)
+    {
+        if (device_->gl_usable())
+            backend::delete_objects(device_->gl_context(), &gpu_, 1, nullptr, 0);
+        else if (device_->attached())
+            device_->defer_delete(gpu_);
+    }
+}
 
 UINT Texture::width(UINT level) const
 {
@@ -97,53 +132,6 @@ UINT Texture::width(UINT level) const
 UINT Texture::height(UINT level) const
 {
     return std::max(1u, height_ >> level);
-}
-
-HRESULT Texture::QueryInterface(REFIID, void** ppvObj)
-{
-    if (ppvObj)
-        *ppvObj = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG Texture::AddRef()
-{
-    return ++refs_;
-}
-
-ULONG Texture::Release()
-{
-    ULONG left = --refs_;
-    if (left == 0)
-    {
-        if (name_)
-        {
-            if (device_->gl_usable())
-                glDeleteTextures(1, &name_);
-            else if (device_->attached())
-                device_->defer_delete_texture(name_);
-        }
-        Device* device = device_;
-        delete this;
-        device->release_internal_ref();
-    }
-    return left;
-}
-
-HRESULT Texture::GetDevice(IDirect3DDevice9** ppDevice)
-{
-    if (!ppDevice)
-        return D3DERR_INVALIDCALL;
-    device_->AddRef();
-    *ppDevice = device_;
-    return D3D_OK;
-}
-
-DWORD Texture::SetPriority(DWORD PriorityNew)
-{
-    DWORD old = priority_;
-    priority_ = PriorityNew;
-    return old;
 }
 
 DWORD Texture::SetLOD(DWORD LODNew)
@@ -161,7 +149,7 @@ DWORD Texture::GetLevelCount()
 HRESULT Texture::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE FilterType)
 {
     if (FilterType == D3DTEXF_NONE)
-        return D3DERR_INVALIDCALL;
+        return invalid_call("IDirect3DTexture9::SetAutoGenFilterType", "D3DTEXF_NONE is no filter");
     autogen_filter_ = FilterType;
     return D3D_OK;
 }
@@ -175,33 +163,32 @@ void Texture::GenerateMipSubLevels()
     }
 }
 
-GLuint Texture::gl_name()
+backend::TextureId Texture::gpu_texture()
 {
     flush();
-    return name_;
+    return gpu_;
 }
 
 void Texture::flush()
 {
-    if (!name_ || !device_->gl_usable() || (!dirty_levels_ && !mips_stale_))
+    if (gpu_ == backend::TextureId::None || !device_->gl_usable() || (!dirty_levels_ && !mips_stale_))
         return;
     for (UINT level = 0; level < level_count_ && level < 32; ++level)
         if (dirty_levels_ & (1u << level))
             upload(level);
     dirty_levels_ = 0;
     if (mips_stale_ && (usage_ & D3DUSAGE_AUTOGENMIPMAP) && gl_levels_ > 1)
-    {
-        glBindTexture(GL_TEXTURE_2D, name_);
-        glGenerateMipmap(GL_TEXTURE_2D);
-    }
+        backend::generate_mip_levels(device_->gl_context(), gpu_);
     mips_stale_ = false;
-    device_->invalidate_gl_state();
 }
 
 HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc)
 {
-    if (!pDesc || Level >= level_count_)
-        return D3DERR_INVALIDCALL;
+    if (!pDesc)
+        return invalid_call("IDirect3DTexture9::GetLevelDesc", "NULL description pointer");
+    if (Level >= level_count_)
+        return invalid_call("IDirect3DTexture9::GetLevelDesc", "level %u of a texture of %u levels", Level,
+                            level_count_);
     pDesc->Format = format_;
     pDesc->Type = D3DRTYPE_SURFACE;
     pDesc->Usage = usage_;
@@ -215,15 +202,22 @@ HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc)
 
 HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags)
 {
-    if (!pLockedRect || Level >= level_count_ || locked_[Level])
-        return D3DERR_INVALIDCALL;
+    static const char* const kMethod = "IDirect3DTexture9::LockRect";
+    if (!pLockedRect)
+        return invalid_call(kMethod, "NULL locked-rectangle pointer");
+    if (Level >= level_count_)
+        return invalid_call(kMethod, "level %u of a texture of %u levels", Level, level_count_);
+    if (locked_[Level])
+        return invalid_call(kMethod, "level %u is locked already", Level);
     UINT pitch = width(Level) * texel_size(format_);
     size_t offset = 0;
     if (pRect)
     {
         if (pRect->left < 0 || pRect->top < 0 || pRect->right > (LONG)width(Level) ||
             pRect->bottom > (LONG)height(Level) || pRect->left >= pRect->right || pRect->top >= pRect->bottom)
-            return D3DERR_INVALIDCALL;
+            return invalid_call(kMethod, "rectangle (%ld, %ld)-(%ld, %ld) is empty or outside the %ux%u level",
+                                (long)pRect->left, (long)pRect->top, (long)pRect->right, (long)pRect->bottom,
+                                width(Level), height(Level));
         offset = (size_t)pRect->top * pitch + (size_t)pRect->left * texel_size(format_);
     }
     pLockedRect->Pitch = (INT)pitch;
@@ -235,8 +229,10 @@ HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* p
 
 HRESULT Texture::UnlockRect(UINT Level)
 {
-    if (Level >= level_count_ || !locked_[Level])
-        return D3DERR_INVALIDCALL;
+    if (Level >= level_count_)
+        return invalid_call("IDirect3DTexture9::UnlockRect", "level %u of a texture of %u levels", Level, level_count_);
+    if (!locked_[Level])
+        return invalid_call("IDirect3DTexture9::UnlockRect", "level %u is not locked", Level);
     locked_[Level] = false;
     if (!(lock_flags_[Level] & D3DLOCK_READONLY) && Level < 32)
     {
@@ -249,113 +245,66 @@ HRESULT Texture::UnlockRect(UINT Level)
 
 void Texture::upload(UINT level)
 {
-    if (!name_ || !device_->gl_usable())
+    if (gpu_ == backend::TextureId::None || !device_->gl_usable())
         return;
-    glBindTexture(GL_TEXTURE_2D, name_);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    // Memory order of A8R8G8B8 is B, G, R, A; rows go up top row first and texture coordinates stay as given, so
-    // v = 0 is memory row 0 in both APIs.
-    GLenum type = texel_size(format_) == 4      ? GL_UNSIGNED_INT_8_8_8_8_REV
-                  : format_ == D3DFMT_R5G6B5     ? GL_UNSIGNED_SHORT_5_6_5
-                                                 : GL_UNSIGNED_SHORT_1_5_5_5_REV;
-    GLenum layout = format_ == D3DFMT_R5G6B5 ? GL_RGB : GL_BGRA;
-    glTexSubImage2D(GL_TEXTURE_2D, (GLint)level, 0, 0, (GLsizei)width(level), (GLsizei)height(level), layout, type,
-                    levels_[level].data());
+    backend::upload_texture_level(device_->gl_context(), gpu_, level, width(level), height(level), format_,
+                                  levels_[level].data());
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// VertexBuffer
+// ---- VertexBuffer
+
+VertexBuffer::VertexBuffer(Device* device) : DeviceResource(device, "IDirect3DVertexBuffer9::GetDevice") {}
 
 HRESULT VertexBuffer::create(Device* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                              IDirect3DVertexBuffer9** out)
 {
     VertexBuffer* buffer = new (std::nothrow) VertexBuffer(device);
     if (!buffer)
-        return E_OUTOFMEMORY;
+        return refuse(E_OUTOFMEMORY, "IDirect3DDevice9::CreateVertexBuffer", "no memory for the buffer object");
     try
     {
         buffer->data_.assign(length, 0);
     }
     catch (const std::bad_alloc&)
     {
-        delete buffer;
-        return E_OUTOFMEMORY;
+        buffer->Release();
+        return refuse(E_OUTOFMEMORY, "IDirect3DDevice9::CreateVertexBuffer", "no memory for %u bytes", length);
     }
     buffer->usage_ = usage;
     buffer->fvf_ = fvf;
     buffer->pool_ = pool;
-    device->add_internal_ref();
     if (device->gl_usable())
-    {
-        glGenBuffers(1, &buffer->name_);
-        glBindBuffer(GL_ARRAY_BUFFER, buffer->name_);
-        glBufferData(GL_ARRAY_BUFFER, length, buffer->data_.data(),
-                     (usage & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-    }
+        buffer->gpu_ =
+            backend::create_buffer(device->gl_context(), buffer->data_.data(), length, (usage & D3DUSAGE_DYNAMIC) != 0);
     *out = buffer;
     return D3D_OK;
 }
 
-VertexBuffer::~VertexBuffer() = default;
-
-HRESULT VertexBuffer::QueryInterface(REFIID, void** ppvObj)
+VertexBuffer::~VertexBuffer()
 {
-    if (ppvObj)
-        *ppvObj = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG VertexBuffer::AddRef()
-{
-    return ++refs_;
-}
-
-ULONG VertexBuffer::Release()
-{
-    ULONG left = --refs_;
-    if (left == 0)
+    if (gpu_ != backend::BufferId::None)
     {
-        if (name_)
-        {
-            if (device_->gl_usable())
-                glDeleteBuffers(1, &name_);
-            else if (device_->attached())
-                device_->defer_delete_buffer(name_);
-        }
-        Device* device = device_;
-        delete this;
-        device->release_internal_ref();
+        if (device_->gl_usable())
+            backend::delete_objects(device_->gl_context(), nullptr, 0, &gpu_, 1);
+        else if (device_->attached())
+            device_->defer_delete(gpu_);
     }
-    return left;
-}
-
-HRESULT VertexBuffer::GetDevice(IDirect3DDevice9** ppDevice)
-{
-    if (!ppDevice)
-        return D3DERR_INVALIDCALL;
-    device_->AddRef();
-    *ppDevice = device_;
-    return D3D_OK;
-}
-
-DWORD VertexBuffer::SetPriority(DWORD PriorityNew)
-{
-    DWORD old = priority_;
-    priority_ = PriorityNew;
-    return old;
 }
 
 HRESULT VertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags)
 {
+    static const char* const kMethod = "IDirect3DVertexBuffer9::Lock";
     if (!ppbData)
-        return D3DERR_INVALIDCALL;
+        return invalid_call(kMethod, "NULL data pointer");
     *ppbData = nullptr;
-    if (locked_ || OffsetToLock > data_.size())
-        return D3DERR_INVALIDCALL;
+    if (locked_)
+        return invalid_call(kMethod, "the buffer is locked already");
+    if (OffsetToLock > data_.size())
+        return invalid_call(kMethod, "offset %u is past the buffer's %zu bytes", OffsetToLock, data_.size());
     UINT size = SizeToLock == 0 ? (UINT)data_.size() - OffsetToLock : SizeToLock;
     if ((size_t)OffsetToLock + size > data_.size())
-        return D3DERR_INVALIDCALL;
+        return invalid_call(kMethod, "%u bytes from %u run past the buffer's %zu bytes", size, OffsetToLock,
+                            data_.size());
     // DISCARD keeps the contents: callers that rewrite only some fields of some vertices rely on it.
     locked_ = true;
     lock_offset_ = OffsetToLock;
@@ -368,29 +317,23 @@ HRESULT VertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, D
 HRESULT VertexBuffer::Unlock()
 {
     if (!locked_)
-        return D3DERR_INVALIDCALL;
+        return invalid_call("IDirect3DVertexBuffer9::Unlock", "the buffer is not locked");
     locked_ = false;
-    if ((lock_flags_ & D3DLOCK_READONLY) || !name_ || !device_->gl_usable())
+    if ((lock_flags_ & D3DLOCK_READONLY) || gpu_ == backend::BufferId::None || !device_->gl_usable())
         return D3D_OK;
-    glBindBuffer(GL_ARRAY_BUFFER, name_);
-    if ((lock_flags_ & D3DLOCK_DISCARD) || lock_size_ == data_.size())
-    {
-        // A fresh store lets the driver keep earlier draws reading the old contents without waiting for them.
-        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)data_.size(), data_.data(),
-                     (usage_ & D3DUSAGE_DYNAMIC) ? GL_DYNAMIC_DRAW : GL_STATIC_DRAW);
-    }
-    else if (lock_size_ > 0)
-    {
-        glBufferSubData(GL_ARRAY_BUFFER, lock_offset_, lock_size_, data_.data() + lock_offset_);
-    }
-    // The array-buffer binding point is not part of the vertex-array state, so nothing the device caches moved.
+    // A whole or discarding lock takes a fresh store: the driver keeps earlier draws reading the old contents
+    // without waiting for them.
+    const bool replace = (lock_flags_ & D3DLOCK_DISCARD) || lock_size_ == data_.size();
+    if (replace || lock_size_ > 0)
+        backend::update_buffer(device_->gl_context(), gpu_, data_.data(), data_.size(), lock_offset_, lock_size_,
+                               replace, (usage_ & D3DUSAGE_DYNAMIC) != 0);
     return D3D_OK;
 }
 
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC* pDesc)
 {
     if (!pDesc)
-        return D3DERR_INVALIDCALL;
+        return invalid_call("IDirect3DVertexBuffer9::GetDesc", "NULL description pointer");
     pDesc->Format = D3DFMT_VERTEXDATA;
     pDesc->Type = D3DRTYPE_VERTEXBUFFER;
     pDesc->Usage = usage_;

@@ -1,8 +1,8 @@
 // ID3DXBuffer: a block of bytes handed out by D3DX.
+#include "common/com_object.h"
+#include "d3dx9/refuse.h"
+
 #include <d3dx9core.h>
-
-#include "d3dx9/com_object.h"
-
 #include <new>
 #include <vector>
 
@@ -11,15 +11,21 @@ namespace platform::d3dx9
 namespace
 {
 
-class Buffer final : public ComObject<ID3DXBuffer>
+class Buffer final : public common::ComObject<ID3DXBuffer>
 {
-public:
+  public:
     explicit Buffer(DWORD size) : bytes_(size, 0) {}
 
-    LPVOID GetBufferPointer() override { return bytes_.empty() ? nullptr : bytes_.data(); }
-    DWORD GetBufferSize() override { return DWORD(bytes_.size()); }
+    LPVOID GetBufferPointer() override
+    {
+        return bytes_.empty() ? nullptr : bytes_.data();
+    }
+    DWORD GetBufferSize() override
+    {
+        return DWORD(bytes_.size());
+    }
 
-private:
+  private:
     std::vector<BYTE> bytes_;
 };
 
@@ -28,8 +34,9 @@ private:
 
 HRESULT WINAPI D3DXCreateBuffer(DWORD NumBytes, LPD3DXBUFFER* ppBuffer)
 {
+    using platform::d3dx9::refuse;
     if (!ppBuffer)
-        return D3DERR_INVALIDCALL;
+        return platform::d3dx9::invalid_call("D3DXCreateBuffer", "NULL buffer pointer");
     *ppBuffer = nullptr;
     try
     {
@@ -37,7 +44,7 @@ HRESULT WINAPI D3DXCreateBuffer(DWORD NumBytes, LPD3DXBUFFER* ppBuffer)
     }
     catch (const std::bad_alloc&)
     {
-        return E_OUTOFMEMORY;
+        return refuse(E_OUTOFMEMORY, "D3DXCreateBuffer", "no memory for %lu bytes", (unsigned long)NumBytes);
     }
     return D3D_OK;
 }

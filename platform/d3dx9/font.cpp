@@ -1,14 +1,15 @@
 // ID3DXFont: text laid out by the font backend into a coverage map, uploaded as a white texture whose alpha is
 // the coverage, and drawn as one screen quad modulated by the text colour.
-#include <d3dx9core.h>
-
-#include "d3dx9/com_object.h"
+#include "common/com_object.h"
 #include "d3d9/device_bridge.h"
+#include "d3dx9/held_device.h"
+#include "d3dx9/refuse.h"
 #include "d3dx9/text_raster.h"
 #include "d3dx9/texture_pixels.h"
 
 #include <algorithm>
 #include <cstring>
+#include <d3dx9core.h>
 #include <memory>
 #include <string>
 
@@ -29,10 +30,10 @@ constexpr DWORD kSingleLine = 0x0020; // DT_SINGLELINE
 constexpr DWORD kNoClip = 0x0100;     // DT_NOCLIP
 constexpr DWORD kCalcRect = 0x0400;   // DT_CALCRECT
 
-class Font final : public ComObject<ID3DXFont>
+class Font final : public common::ComObject<ID3DXFont>
 {
-public:
-    bool holds_device() const { return device_.held(); }
+  public:
+    static constexpr const char* kCreator = "D3DXCreateFontIndirectA";
 
     Font(IDirect3DDevice9* device, const D3DXFONT_DESCA& desc, std::unique_ptr<TextRaster> raster)
         : device_(device), desc_(desc), raster_(std::move(raster))
@@ -45,12 +46,15 @@ public:
             texture_->Release();
     }
 
-    HRESULT GetDevice(IDirect3DDevice9** out) override { return device_.hand_out(out); }
+    HRESULT GetDevice(IDirect3DDevice9** out) override
+    {
+        return device_.hand_out(out, "ID3DXFont::GetDevice");
+    }
 
     HRESULT GetDescA(D3DXFONT_DESCA* out) override
     {
         if (!out)
-            return D3DERR_INVALIDCALL;
+            return invalid_call("ID3DXFont::GetDescA", "NULL description pointer");
         *out = desc_;
         return D3D_OK;
     }
@@ -58,14 +62,16 @@ public:
     HRESULT PreloadTextA(LPCSTR text, INT count) override
     {
         (void)count; // glyphs are rasterised per string at draw time; nothing to warm up
-        return text ? D3D_OK : D3DERR_INVALIDCALL;
+        return text ? D3D_OK : invalid_call("ID3DXFont::PreloadTextA", "NULL text");
     }
 
-    INT DrawTextA(LPD3DXSPRITE sprite, LPCSTR text, INT count, LPRECT rect, DWORD format,
-                                    D3DCOLOR colour) override
+    INT DrawTextA(LPD3DXSPRITE sprite, LPCSTR text, INT count, LPRECT rect, DWORD format, D3DCOLOR colour) override
     {
         if (!text || !rect)
+        {
+            invalid_call("ID3DXFont::DrawTextA", "NULL %s", text ? "rectangle" : "text");
             return 0;
+        }
         // With an explicit count the text need not be terminated: never read past count characters.
         std::string string(text, count < 0 ? std::strlen(text) : strnlen(text, size_t(count)));
         if (format & kSingleLine)
@@ -73,8 +79,9 @@ public:
         if (string.empty())
             return 0;
 
-        const TextAlign align = (format & kCentre) ? TextAlign::Centre : (format & kRight) ? TextAlign::Right
-                                                                                          : TextAlign::Left;
+        const TextAlign align = (format & kCentre)  ? TextAlign::Centre
+                                : (format & kRight) ? TextAlign::Right
+                                                    : TextAlign::Left;
         const int box_width = int(rect->right - rect->left);
         const int wrap = (format & kWordBreak) && !(format & kSingleLine) && box_width > 0 ? box_width : 0;
         const TextBitmap& bitmap = layout(string, align, wrap);
@@ -104,10 +111,16 @@ public:
         return bitmap.height;
     }
 
-    HRESULT OnLostDevice() override { return D3D_OK; }
-    HRESULT OnResetDevice() override { return D3D_OK; }
+    HRESULT OnLostDevice() override
+    {
+        return D3D_OK;
+    }
+    HRESULT OnResetDevice() override
+    {
+        return D3D_OK;
+    }
 
-private:
+  private:
     // The last string's layout is kept: the frame-time text changes at most once per frame.
     const TextBitmap& layout(const std::string& text, TextAlign align, int wrap)
     {
@@ -139,7 +152,7 @@ private:
             if (FAILED(hr) || !texture_)
             {
                 texture_ = nullptr;
-                return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
+                return FAILED(hr) ? hr : invalid_call("ID3DXFont::DrawTextA", "the device made no text texture");
             }
         }
         D3DLOCKED_RECT locked;
@@ -195,7 +208,7 @@ private:
         platform::d3d9::draw_screen_triangles(device_.get(), texture_, quad, 6, false);
     }
 
-    DeviceReference device_;
+    HeldDevice device_;
     D3DXFONT_DESCA desc_;
     std::unique_ptr<TextRaster> raster_;
 
@@ -219,7 +232,7 @@ HRESULT WINAPI D3DXCreateFontIndirectA(IDirect3DDevice9* pDevice, const D3DXFONT
     if (ppFont)
         *ppFont = nullptr;
     if (!pDevice || !pDesc || !ppFont)
-        return D3DERR_INVALIDCALL;
+        return invalid_call(Font::kCreator, "NULL %s", !pDevice ? "device" : !pDesc ? "description" : "font pointer");
     FontRequest request;
     request.face = std::string(pDesc->FaceName, strnlen(pDesc->FaceName, LF_FACESIZE));
     request.height = pDesc->Height;
@@ -228,17 +241,8 @@ HRESULT WINAPI D3DXCreateFontIndirectA(IDirect3DDevice9* pDevice, const D3DXFONT
     request.italic = pDesc->Italic != FALSE;
     std::unique_ptr<TextRaster> raster = open_text_raster(request);
     if (!raster)
-        return E_FAIL;
-    auto* font = new (std::nothrow) Font(pDevice, *pDesc, std::move(raster));
-    if (!font)
-        return E_OUTOFMEMORY;
-    if (!font->holds_device())
-    {
-        font->Release();
-        return D3DERR_INVALIDCALL;
-    }
-    *ppFont = font;
-    return D3D_OK;
+        return refuse(E_FAIL, Font::kCreator, "the text backend opens no font for \"%s\"", request.face.c_str());
+    return create_held<Font>(pDevice, ppFont, *pDesc, std::move(raster));
 }
 
 HRESULT WINAPI D3DXCreateFontA(IDirect3DDevice9* pDevice, INT Height, UINT Width, UINT Weight, UINT MipLevels,

@@ -1,14 +1,15 @@
 // ID3DXMesh: vertices, 16-bit indices and face attributes kept on the CPU, drawn through the device's user-geometry
 // entry, which draws with the device's state as if the mesh's FVF and buffers were set and leaves the device's own
 // FVF and stream alone.
-#include <d3dx9shape.h>
-
-#include "d3dx9/box_geometry.h"
-#include "d3dx9/com_object.h"
+#include "common/com_object.h"
 #include "d3d9/device_bridge.h"
+#include "d3dx9/box_geometry.h"
+#include "d3dx9/held_device.h"
+#include "d3dx9/refuse.h"
 
 #include <algorithm>
 #include <cstring>
+#include <d3dx9shape.h>
 #include <map>
 #include <new>
 #include <vector>
@@ -20,10 +21,10 @@ namespace
 
 constexpr DWORD kNoNeighbour = 0xFFFFFFFFu;
 
-class Mesh final : public ComObject<ID3DXMesh>
+class Mesh final : public common::ComObject<ID3DXMesh>
 {
-public:
-    bool holds_device() const { return device_.held(); }
+  public:
+    static constexpr const char* kCreator = "D3DXCreateBox";
 
     Mesh(IDirect3DDevice9* device, DWORD fvf, std::vector<BYTE> vertices, std::vector<uint16_t> indices)
         : device_(device), fvf_(fvf), stride_(D3DXGetFVFVertexSize(fvf)), vertices_(std::move(vertices)),
@@ -43,17 +44,35 @@ public:
                                                     subset->second.data(), GetNumVertices(), false);
     }
 
-    DWORD GetNumFaces() override { return DWORD(attributes_.size()); }
-    DWORD GetNumVertices() override { return DWORD(vertices_.size() / stride_); }
-    DWORD GetFVF() override { return fvf_; }
-    DWORD GetNumBytesPerVertex() override { return stride_; }
-    DWORD GetOptions() override { return D3DXMESH_MANAGED; }
-    HRESULT GetDevice(IDirect3DDevice9** out) override { return device_.hand_out(out); }
+    DWORD GetNumFaces() override
+    {
+        return DWORD(attributes_.size());
+    }
+    DWORD GetNumVertices() override
+    {
+        return DWORD(vertices_.size() / stride_);
+    }
+    DWORD GetFVF() override
+    {
+        return fvf_;
+    }
+    DWORD GetNumBytesPerVertex() override
+    {
+        return stride_;
+    }
+    DWORD GetOptions() override
+    {
+        return D3DXMESH_MANAGED;
+    }
+    HRESULT GetDevice(IDirect3DDevice9** out) override
+    {
+        return device_.hand_out(out, "ID3DXMesh::GetDevice");
+    }
 
     HRESULT LockVertexBuffer(DWORD, LPVOID* data) override
     {
         if (!data)
-            return D3DERR_INVALIDCALL;
+            return invalid_call("ID3DXMesh::LockVertexBuffer", "NULL data pointer");
         *data = vertices_.data();
         return D3D_OK;
     }
@@ -64,7 +83,7 @@ public:
     HRESULT LockIndexBuffer(DWORD, LPVOID* data) override
     {
         if (!data)
-            return D3DERR_INVALIDCALL;
+            return invalid_call("ID3DXMesh::LockIndexBuffer", "NULL data pointer");
         *data = indices_.data();
         return D3D_OK;
     }
@@ -76,7 +95,7 @@ public:
     HRESULT LockAttributeBuffer(DWORD, DWORD** data) override
     {
         if (!data)
-            return D3DERR_INVALIDCALL;
+            return invalid_call("ID3DXMesh::LockAttributeBuffer", "NULL data pointer");
         *data = attributes_.data();
         return D3D_OK;
     }
@@ -89,7 +108,7 @@ public:
     HRESULT GetAttributeTable(D3DXATTRIBUTERANGE* table, DWORD* size) override
     {
         if (!size)
-            return D3DERR_INVALIDCALL;
+            return invalid_call("ID3DXMesh::GetAttributeTable", "NULL size pointer");
         // Faces are kept in their own order; a subset's range is only meaningful when its faces are contiguous,
         // which holds for the box (one subset).
         std::map<DWORD, D3DXATTRIBUTERANGE> ranges;
@@ -142,7 +161,7 @@ public:
         return out;
     }
 
-private:
+  private:
     // The index list of each subset; indices past the vertices are dropped with their triangle, so that damaged
     // data draws less instead of reading beyond the vertices.
     void rebuild_subsets()
@@ -160,7 +179,7 @@ private:
         dirty_ = false;
     }
 
-    DeviceReference device_;
+    HeldDevice device_;
     DWORD fvf_;
     DWORD stride_;
     std::vector<BYTE> vertices_;
@@ -182,23 +201,22 @@ HRESULT WINAPI D3DXCreateBox(IDirect3DDevice9* pDevice, FLOAT Width, FLOAT Heigh
         *ppMesh = nullptr;
     if (ppAdjacency)
         *ppAdjacency = nullptr;
-    if (!pDevice || !ppMesh || Width < 0 || Height < 0 || Depth < 0)
-        return D3DERR_INVALIDCALL;
+    if (!pDevice || !ppMesh)
+        return invalid_call(Mesh::kCreator, "NULL %s", pDevice ? "mesh pointer" : "device");
+    if (Width < 0 || Height < 0 || Depth < 0)
+        return invalid_call(Mesh::kCreator, "a negative size %g x %g x %g", Width, Height, Depth);
     const BoxGeometry box = make_box(Width, Height, Depth);
     std::vector<BYTE> vertices(box.vertices.size() * sizeof(PositionNormal));
     std::memcpy(vertices.data(), box.vertices.data(), vertices.size());
-    auto* mesh = new (std::nothrow) Mesh(pDevice, D3DFVF_XYZ | D3DFVF_NORMAL, std::move(vertices), box.indices);
-    if (!mesh)
-        return E_OUTOFMEMORY;
-    if (!mesh->holds_device())
-    {
-        mesh->Release();
-        return D3DERR_INVALIDCALL;
-    }
+    ID3DXMesh* made = nullptr;
+    HRESULT hr = create_held<Mesh>(pDevice, &made, D3DFVF_XYZ | D3DFVF_NORMAL, std::move(vertices), box.indices);
+    if (FAILED(hr))
+        return hr;
+    auto* mesh = static_cast<Mesh*>(made);
     if (ppAdjacency)
     {
         const std::vector<DWORD> adjacency = mesh->adjacency();
-        HRESULT hr = D3DXCreateBuffer(DWORD(adjacency.size() * sizeof(DWORD)), ppAdjacency);
+        hr = D3DXCreateBuffer(DWORD(adjacency.size() * sizeof(DWORD)), ppAdjacency);
         if (FAILED(hr))
         {
             mesh->Release();

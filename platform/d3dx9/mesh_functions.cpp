@@ -1,12 +1,11 @@
 // Mesh helpers that need no device: bounding spheres and FVF vertex sizes.
-#include <d3dx9mesh.h>
+#include "d3dx9/refuse.h"
 
 #include <cmath>
+#include <d3dx9mesh.h>
 
 namespace
 {
-
-constexpr HRESULT kInvalidCall = (HRESULT)0x8876086CL; // D3DERR_INVALIDCALL
 
 const D3DXVECTOR3& position_at(const D3DXVECTOR3* first, DWORD index, DWORD stride)
 {
@@ -19,7 +18,7 @@ HRESULT WINAPI D3DXComputeBoundingSphere(const D3DXVECTOR3* first_position, DWOR
                                          D3DXVECTOR3* centre, FLOAT* radius)
 {
     if (!first_position || !centre || !radius)
-        return kInvalidCall;
+        return platform::d3dx9::invalid_call("D3DXComputeBoundingSphere", "a NULL position, centre or radius");
     if (count == 0)
     {
         // Nothing to enclose: a point sphere at the origin, so that callers dividing by the radius see zero.
@@ -53,6 +52,7 @@ HRESULT WINAPI D3DXComputeBoundingSphere(const D3DXVECTOR3* first_position, DWOR
 UINT WINAPI D3DXGetFVFVertexSize(DWORD fvf)
 {
     UINT size = 0;
+    // clang-format off
     switch (fvf & 0x400E) // D3DFVF_POSITION_MASK
     {
     case 0x002: size = 12; break; // XYZ
@@ -65,6 +65,7 @@ UINT WINAPI D3DXGetFVFVertexSize(DWORD fvf)
     case 0x4002: size = 16; break; // XYZW
     default: break;
     }
+    // clang-format on
     if (fvf & 0x010) // NORMAL
         size += 12;
     if (fvf & 0x020) // PSIZE

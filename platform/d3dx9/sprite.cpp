@@ -1,9 +1,10 @@
 // ID3DXSprite: textured rectangles in back-buffer pixels, batched between Begin and End.
-#include <d3dx9core.h>
-
-#include "d3dx9/com_object.h"
+#include "common/com_object.h"
 #include "d3d9/device_bridge.h"
+#include "d3dx9/held_device.h"
+#include "d3dx9/refuse.h"
 
+#include <d3dx9core.h>
 #include <vector>
 
 namespace platform::d3dx9
@@ -13,19 +14,25 @@ namespace
 
 using platform::d3d9::ScreenVertex;
 
-class Sprite final : public ComObject<ID3DXSprite>
+class Sprite final : public common::ComObject<ID3DXSprite>
 {
-public:
-    bool holds_device() const { return device_.held(); }
+  public:
+    static constexpr const char* kCreator = "D3DXCreateSprite";
 
-    explicit Sprite(IDirect3DDevice9* device) : device_(device) { D3DXMatrixIdentity(&transform_); }
+    explicit Sprite(IDirect3DDevice9* device) : device_(device)
+    {
+        D3DXMatrixIdentity(&transform_);
+    }
 
-    HRESULT GetDevice(IDirect3DDevice9** out) override { return device_.hand_out(out); }
+    HRESULT GetDevice(IDirect3DDevice9** out) override
+    {
+        return device_.hand_out(out, "ID3DXSprite::GetDevice");
+    }
 
     HRESULT GetTransform(D3DXMATRIX* out) override
     {
         if (!out)
-            return D3DERR_INVALIDCALL;
+            return invalid_call("ID3DXSprite::GetTransform", "NULL matrix");
         *out = transform_;
         return D3D_OK;
     }
@@ -33,7 +40,7 @@ public:
     HRESULT SetTransform(const D3DXMATRIX* transform) override
     {
         if (!transform)
-            return D3DERR_INVALIDCALL;
+            return invalid_call("ID3DXSprite::SetTransform", "NULL matrix");
         // Sprites already queued keep the transform they were drawn with: corners are transformed at Draw.
         transform_ = *transform;
         return D3D_OK;
@@ -44,19 +51,21 @@ public:
     HRESULT Begin(DWORD) override
     {
         if (begun_)
-            return D3DERR_INVALIDCALL;
+            return invalid_call("ID3DXSprite::Begin", "Begin again before End");
         begun_ = true;
         return D3D_OK;
     }
 
-    HRESULT Draw(IDirect3DTexture9* texture, const RECT* source, const D3DXVECTOR3* centre,
-                                   const D3DXVECTOR3* position, D3DCOLOR colour) override
+    HRESULT Draw(IDirect3DTexture9* texture, const RECT* source, const D3DXVECTOR3* centre, const D3DXVECTOR3* position,
+                 D3DCOLOR colour) override
     {
-        if (!begun_ || !texture)
-            return D3DERR_INVALIDCALL;
+        if (!begun_)
+            return invalid_call("ID3DXSprite::Draw", "outside Begin and End");
+        if (!texture)
+            return invalid_call("ID3DXSprite::Draw", "NULL texture");
         D3DSURFACE_DESC desc;
         if (FAILED(texture->GetLevelDesc(0, &desc)) || desc.Width == 0 || desc.Height == 0)
-            return D3DERR_INVALIDCALL;
+            return invalid_call("ID3DXSprite::Draw", "the texture has no level 0 to draw");
         RECT r = {0, 0, LONG(desc.Width), LONG(desc.Height)};
         if (source)
             r = *source;
@@ -71,9 +80,8 @@ public:
         const float w = float(r.right - r.left), h = float(r.bottom - r.top);
         const float u0 = float(r.left) / desc.Width, u1 = float(r.right) / desc.Width;
         const float v0 = float(r.top) / desc.Height, v1 = float(r.bottom) / desc.Height;
-        const ScreenVertex corners[4] = {
-            corner(ox, oy, u0, v0, colour), corner(ox + w, oy, u1, v0, colour),
-            corner(ox + w, oy + h, u1, v1, colour), corner(ox, oy + h, u0, v1, colour)};
+        const ScreenVertex corners[4] = {corner(ox, oy, u0, v0, colour), corner(ox + w, oy, u1, v0, colour),
+                                         corner(ox + w, oy + h, u1, v1, colour), corner(ox, oy + h, u0, v1, colour)};
         const int order[6] = {0, 1, 2, 0, 2, 3};
         for (int i : order)
             batch_.push_back(corners[i]);
@@ -83,23 +91,29 @@ public:
     HRESULT Flush() override
     {
         if (!begun_)
-            return D3DERR_INVALIDCALL;
+            return invalid_call("ID3DXSprite::Flush", "outside Begin and End");
         return flush_batch();
     }
 
     HRESULT End() override
     {
         if (!begun_)
-            return D3DERR_INVALIDCALL;
+            return invalid_call("ID3DXSprite::End", "End without Begin");
         const HRESULT hr = flush_batch();
         begun_ = false;
         return hr;
     }
 
-    HRESULT OnLostDevice() override { return D3D_OK; }
-    HRESULT OnResetDevice() override { return D3D_OK; }
+    HRESULT OnLostDevice() override
+    {
+        return D3D_OK;
+    }
+    HRESULT OnResetDevice() override
+    {
+        return D3D_OK;
+    }
 
-private:
+  private:
     ScreenVertex corner(float x, float y, float u, float v, D3DCOLOR colour) const
     {
         const D3DXVECTOR3 p(x, y, 0);
@@ -116,8 +130,9 @@ private:
             return D3D_OK;
         }
         // Point sampling keeps an untransformed picture texel-exact; a scaled or turned one is filtered.
-        const bool linear = !(transform_._12 == 0 && transform_._21 == 0 && (transform_._11 == 1 || transform_._11 == -1) &&
-                              (transform_._22 == 1 || transform_._22 == -1));
+        const bool linear =
+            !(transform_._12 == 0 && transform_._21 == 0 && (transform_._11 == 1 || transform_._11 == -1) &&
+              (transform_._22 == 1 || transform_._22 == -1));
         const HRESULT hr = platform::d3d9::draw_screen_triangles(device_.get(), batch_texture_, batch_.data(),
                                                                  UINT(batch_.size()), linear);
         batch_.clear();
@@ -125,7 +140,7 @@ private:
         return hr;
     }
 
-    DeviceReference device_;
+    HeldDevice device_;
     D3DXMATRIX transform_;
     bool begun_ = false;
     std::vector<ScreenVertex> batch_;
@@ -137,18 +152,10 @@ private:
 
 HRESULT WINAPI D3DXCreateSprite(IDirect3DDevice9* pDevice, LPD3DXSPRITE* ppSprite)
 {
+    using namespace platform::d3dx9;
     if (ppSprite)
         *ppSprite = nullptr;
     if (!pDevice || !ppSprite)
-        return D3DERR_INVALIDCALL;
-    auto* sprite = new (std::nothrow) platform::d3dx9::Sprite(pDevice);
-    if (!sprite)
-        return E_OUTOFMEMORY;
-    if (!sprite->holds_device())
-    {
-        sprite->Release();
-        return D3DERR_INVALIDCALL;
-    }
-    *ppSprite = sprite;
-    return D3D_OK;
+        return invalid_call(Sprite::kCreator, "NULL %s", pDevice ? "sprite pointer" : "device");
+    return create_held<Sprite>(pDevice, ppSprite);
 }

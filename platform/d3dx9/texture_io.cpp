@@ -1,6 +1,8 @@
 // Moving pictures in and out of device textures, level by level, through LockRect.
 #include "d3dx9/texture_io.h"
 
+#include "d3dx9/refuse.h"
+
 #include <cstring>
 
 namespace platform::d3dx9
@@ -15,11 +17,11 @@ HRESULT upload_level(IDirect3DTexture9* texture, UINT level, const image::Image&
     if (!locked.pBits)
     {
         texture->UnlockRect(level);
-        return D3DERR_INVALIDCALL;
+        return invalid_call("upload_level", "level %u locked without texels", level);
     }
     for (uint32_t y = 0; y < picture.height; ++y)
-        std::memcpy(static_cast<BYTE*>(locked.pBits) + size_t(y) * locked.Pitch, &picture.argb[size_t(y) * picture.width],
-                    size_t(picture.width) * 4);
+        std::memcpy(static_cast<BYTE*>(locked.pBits) + size_t(y) * locked.Pitch,
+                    &picture.argb[size_t(y) * picture.width], size_t(picture.width) * 4);
     return texture->UnlockRect(level);
 }
 
@@ -42,7 +44,7 @@ HRESULT read_level0(IDirect3DTexture9* texture, image::Image& picture)
             std::memcpy(&picture.argb[size_t(y) * desc.Width],
                         static_cast<const BYTE*>(locked.pBits) + size_t(y) * locked.Pitch, size_t(desc.Width) * 4);
     texture->UnlockRect(0);
-    return locked.pBits ? D3D_OK : D3DERR_INVALIDCALL;
+    return locked.pBits ? D3D_OK : invalid_call("read_level0", "level 0 locked without texels");
 }
 
 } // namespace platform::d3dx9

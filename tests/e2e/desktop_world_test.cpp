@@ -29,6 +29,26 @@ using zmvo_test::Screenshot;
 constexpr int kRestFrames = 15;
 constexpr int kRestBoundFrames = 1500;
 
+// How two screenshots differ, for a failure message: the count of changed pixels and the box around them.
+std::string changed_pixels(const Screenshot& a, const Screenshot& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return "the screen changed size";
+    int count = 0, left = a.width, top = a.height, right = -1, bottom = -1;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.pixels[size_t(y) * a.width + x] != b.pixels[size_t(y) * a.width + x])
+            {
+                ++count;
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+    return std::to_string(count) + " pixels changed within (" + std::to_string(left) + ", " + std::to_string(top) +
+           ")-(" + std::to_string(right) + ", " + std::to_string(bottom) + ")";
+}
+
 class DesktopWorld : public zmvo_test::DesktopTest
 {
   protected:
@@ -46,7 +66,9 @@ class DesktopWorld : public zmvo_test::DesktopTest
     Screenshot settled_screenshot(const std::string& name)
     {
         Screenshot last = harness_->screenshot();
-        for (int frames = 0; frames < kRestBoundFrames; frames += kRestFrames)
+        int frames = 0;
+        std::string still_moving = "no frames were drawn";
+        for (; frames < kRestBoundFrames; frames += kRestFrames)
         {
             if (!harness_->runs_for_frames(program_, kRestFrames))
                 break;
@@ -56,10 +78,11 @@ class DesktopWorld : public zmvo_test::DesktopTest
                 next.save(name);
                 return next;
             }
+            still_moving = changed_pixels(last, next);
             last = next;
         }
         last.save(name);
-        ADD_FAILURE() << "the picture did not come to rest";
+        ADD_FAILURE() << "the picture did not come to rest after " << frames << " frames: " << still_moving;
         return last;
     }
 

@@ -1,7 +1,7 @@
 // Colour comparison and picture files for pixel tests; the PNG writer is the layer's own.
 #include "support/pixels.h"
 
-#include "d3d9/capture.h"
+#include "d3d9/diagnostics/frame_capture.h"
 
 #include <cstdlib>
 
@@ -18,7 +18,7 @@ namespace zmvo_test
 
 bool save_png(const std::string& path, const std::vector<uint32_t>& argb, unsigned width, unsigned height)
 {
-    return platform::d3d9::write_png(path, argb, width, height);
+    return platform::d3d9::diagnostics::write_png(path, argb, width, height);
 }
 
 std::string picture_path(const std::string& name)

@@ -1,14 +1,18 @@
+// The fixed-function generator: GLSL text for a key, compiled, linked and cached.
 #include "d3d9/gl/ff_program.h"
 
-#include <d3d9.h>
+#include "d3d9/vertex_layout.h"
 
 #include <cstdio>
+#include <d3d9.h>
 #include <sstream>
 #include <vector>
 
-namespace platform::d3d9 {
+namespace platform::d3d9
+{
 
-namespace {
+namespace
+{
 
 const char* colour_source_name(uint8_t source, const char* material)
 {
@@ -146,38 +150,58 @@ const char* comparison(uint8_t func)
     }
 }
 
-GLuint compile(GLenum stage, const std::string& source, const char* what)
+// The messages GL keeps about a shader or program, appended to *log after `heading` (when there are any, or
+// always with a heading).
+void append_messages(std::string* log, const char* heading, const std::vector<char>& messages)
+{
+    const std::string text(messages.data());
+    if (!log || (text.empty() && !heading))
+        return;
+    if (heading)
+        *log += std::string(heading) + "\n";
+    *log += text;
+    if (!text.empty() && text.back() != '\n')
+        *log += '\n';
+}
+
+GLuint compile(GLenum stage, const std::string& source, std::string* log)
 {
     GLuint shader = glCreateShader(stage);
     const char* text = source.c_str();
     glShaderSource(shader, 1, &text, nullptr);
     glCompileShader(shader);
-    GLint ok = 0;
+    GLint ok = 0, length = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> messages((size_t)length + 1, 0);
+    if (length > 0)
+        glGetShaderInfoLog(shader, length, nullptr, messages.data());
     if (!ok)
     {
-        GLint length = 0;
-        glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-        std::vector<char> log((size_t)length + 1, 0);
-        glGetShaderInfoLog(shader, length, nullptr, log.data());
-        std::fprintf(stderr, "d3d9: %s %s shader does not compile:\n%s\n%s\n", what,
-                     stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log.data(), source.c_str());
+        append_messages(log,
+                        stage == GL_VERTEX_SHADER ? "the vertex stage does not compile:"
+                                                  : "the fragment stage does not compile:",
+                        messages);
         glDeleteShader(shader);
         return 0;
     }
+    append_messages(log, nullptr, messages);
     return shader;
 }
 
 } // namespace
 
-GLuint link_program(const std::string& vertex, const std::string& fragment, const char* what)
+GLuint build_program(const std::string& vertex, const std::string& fragment, std::string* log)
 {
-    GLuint vs = compile(GL_VERTEX_SHADER, vertex, what);
-    GLuint fs = vs ? compile(GL_FRAGMENT_SHADER, fragment, what) : 0;
+    // Both stages, so that one call reports every stage's errors.
+    GLuint vs = compile(GL_VERTEX_SHADER, vertex, log);
+    GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, log);
     if (!vs || !fs)
     {
         if (vs)
             glDeleteShader(vs);
+        if (fs)
+            glDeleteShader(fs);
         return 0;
     }
     GLuint program = glCreateProgram();
@@ -186,34 +210,45 @@ GLuint link_program(const std::string& vertex, const std::string& fragment, cons
     glLinkProgram(program);
     glDeleteShader(vs);
     glDeleteShader(fs);
-    GLint ok = 0;
+    GLint ok = 0, length = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    std::vector<char> messages((size_t)length + 1, 0);
+    if (length > 0)
+        glGetProgramInfoLog(program, length, nullptr, messages.data());
     if (!ok)
     {
-        GLint length = 0;
-        glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-        std::vector<char> log((size_t)length + 1, 0);
-        glGetProgramInfoLog(program, length, nullptr, log.data());
-        std::fprintf(stderr, "d3d9: %s program does not link:\n%s\n", what, log.data());
+        append_messages(log, "the program does not link:", messages);
         glDeleteProgram(program);
         return 0;
     }
+    append_messages(log, nullptr, messages);
     return program;
 }
 
+GLuint link_program(const std::string& vertex, const std::string& fragment, const char* what)
+{
+    std::string log;
+    GLuint program = build_program(vertex, fragment, &log);
+    if (!program)
+        std::fprintf(stderr, "d3d9: the %s program does not build:\n%s\nvertex stage:\n%s\nfragment stage:\n%s\n", what,
+                     log.c_str(), vertex.c_str(), fragment.c_str());
+    return program;
+}
+
+// The generators lay their GLSL out line by line as it will read.
+// clang-format off
 std::string fixed_function_vertex_source(const FixedFunctionKey& k)
 {
     std::ostringstream s;
     s << "#version 330 core\n"
-         "layout(location = 0) in vec4 a_position;\n"
-         "layout(location = 3) in vec3 a_normal;\n"
-         "layout(location = 4) in vec4 a_color0;\n"
-         "layout(location = 5) in vec4 a_color1;\n"
-         "layout(location = 6) in vec4 a_tex0;\n"
-         "layout(location = 7) in vec4 a_tex1;\n"
-         "layout(location = 8) in vec4 a_tex2;\n"
-         "layout(location = 9) in vec4 a_tex3;\n"
-         "uniform mat4 u_world_view;\n"
+      << "layout(location = " << location(Attribute::Position) << ") in vec4 a_position;\n"
+      << "layout(location = " << location(Attribute::Normal) << ") in vec3 a_normal;\n"
+      << "layout(location = " << location(Attribute::Color0) << ") in vec4 a_color0;\n"
+      << "layout(location = " << location(Attribute::Color1) << ") in vec4 a_color1;\n";
+    for (unsigned set = 0; set < kTexcoordSets; ++set)
+        s << "layout(location = " << location(Attribute::Texcoord0) + set << ") in vec4 a_tex" << set << ";\n";
+    s << "uniform mat4 u_world_view;\n"
          "uniform mat4 u_projection;\n"
          "uniform mat4 u_normal_matrix;\n"
          "uniform mat4 u_texture_matrix;\n"
@@ -402,6 +437,7 @@ std::string fixed_function_fragment_source(const FixedFunctionKey& k)
          "}\n";
     return s.str();
 }
+// clang-format on
 
 FixedFunctionCache::~FixedFunctionCache() = default;
 

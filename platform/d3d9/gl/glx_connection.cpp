@@ -1,8 +1,11 @@
+// The device layer's own X connection: thread-safe opening, the window layer's error trap, GLX configuration and
+// context.
 #include "d3d9/gl/glx_connection.h"
 
 #include "win32/user/window_bridge.h"
 
-namespace platform::d3d9::gl {
+namespace platform::d3d9::gl
+{
 
 Display* open_display()
 {
@@ -25,9 +28,23 @@ GLXFBConfig choose_config(Display* display, int screen)
     int error_base = 0, event_base = 0;
     if (!glXQueryExtension(display, &error_base, &event_base))
         return nullptr;
-    const int attributes[] = {GLX_X_RENDERABLE, 1, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE, GLX_RGBA_BIT,
-                              GLX_X_VISUAL_TYPE, GLX_TRUE_COLOR, GLX_RED_SIZE, 8, GLX_GREEN_SIZE, 8, GLX_BLUE_SIZE, 8,
-                              GLX_DOUBLEBUFFER, 1, 0};
+    const int attributes[] = {GLX_X_RENDERABLE,
+                              1,
+                              GLX_DRAWABLE_TYPE,
+                              GLX_WINDOW_BIT,
+                              GLX_RENDER_TYPE,
+                              GLX_RGBA_BIT,
+                              GLX_X_VISUAL_TYPE,
+                              GLX_TRUE_COLOR,
+                              GLX_RED_SIZE,
+                              8,
+                              GLX_GREEN_SIZE,
+                              8,
+                              GLX_BLUE_SIZE,
+                              8,
+                              GLX_DOUBLEBUFFER,
+                              1,
+                              0};
     int count = 0;
     GLXFBConfig* configs = glXChooseFBConfig(display, screen, attributes, &count);
     if (!configs || count == 0)
@@ -67,13 +84,11 @@ GLXContext create_context(Display* display, GLXFBConfig config)
     {
         int major, minor, profile;
     };
-    const Version versions[] = {{4, 6, GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB},
-                                {4, 5, GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB},
-                                {4, 5, GLX_CONTEXT_CORE_PROFILE_BIT_ARB},
-                                {4, 3, GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB},
-                                {4, 3, GLX_CONTEXT_CORE_PROFILE_BIT_ARB},
-                                {3, 3, GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB},
-                                {3, 3, GLX_CONTEXT_CORE_PROFILE_BIT_ARB}};
+    const Version versions[] = {
+        {4, 6, GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB}, {4, 5, GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB},
+        {4, 5, GLX_CONTEXT_CORE_PROFILE_BIT_ARB},          {4, 3, GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB},
+        {4, 3, GLX_CONTEXT_CORE_PROFILE_BIT_ARB},          {3, 3, GLX_CONTEXT_COMPATIBILITY_PROFILE_BIT_ARB},
+        {3, 3, GLX_CONTEXT_CORE_PROFILE_BIT_ARB}};
     // An extension entry point: the GLX dispatch library hands it out only by name.
     auto create = reinterpret_cast<PFNGLXCREATECONTEXTATTRIBSARBPROC>(
         glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glXCreateContextAttribsARB")));
@@ -81,8 +96,13 @@ GLXContext create_context(Display* display, GLXFBConfig config)
         return nullptr;
     for (const Version& v : versions)
     {
-        const int attributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB, v.major, GLX_CONTEXT_MINOR_VERSION_ARB, v.minor,
-                                  GLX_CONTEXT_PROFILE_MASK_ARB, v.profile, 0};
+        const int attributes[] = {GLX_CONTEXT_MAJOR_VERSION_ARB,
+                                  v.major,
+                                  GLX_CONTEXT_MINOR_VERSION_ARB,
+                                  v.minor,
+                                  GLX_CONTEXT_PROFILE_MASK_ARB,
+                                  v.profile,
+                                  0};
         GLXContext context = nullptr;
         without_x_errors(display, [&] { context = create(display, config, nullptr, 1, attributes); });
         if (context)

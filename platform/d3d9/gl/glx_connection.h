@@ -5,7 +5,8 @@
 
 #include <X11/Xlib.h>
 
-namespace platform::d3d9::gl {
+namespace platform::d3d9::gl
+{
 
 // Opens a connection of its own for the device layer (thread support of Xlib switched on first); NULL when no
 // display can be reached. X protocol errors never end the process (the window layer's handler logs them): a

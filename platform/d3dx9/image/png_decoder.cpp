@@ -2,6 +2,8 @@
 // reports damage as an error instead of jumping out of us.
 #include "d3dx9/image/image.h"
 
+#include "common/image_io.h"
+
 #include <cstring>
 
 #include <png.h>
@@ -70,31 +72,13 @@ namespace platform::d3dx9::image
 
 bool encode_png(const Image& picture, std::vector<uint8_t>& out, std::string& error)
 {
-    if (picture.width == 0 || picture.height == 0 || picture.argb.size() < size_t(picture.width) * picture.height)
+    if (picture.argb.size() < size_t(picture.width) * picture.height)
     {
         error = "empty picture";
         return false;
     }
-    png_image png;
-    std::memset(&png, 0, sizeof png);
-    png.version = PNG_IMAGE_VERSION;
-    png.width = picture.width;
-    png.height = picture.height;
-    png.format = PNG_FORMAT_BGRA;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, picture.argb.data(), int(picture.width * 4), nullptr))
-    {
-        error = png.message;
-        return false;
-    }
-    out.resize(size);
-    if (!png_image_write_to_memory(&png, out.data(), &size, 0, picture.argb.data(), int(picture.width * 4), nullptr))
-    {
-        error = png.message;
-        return false;
-    }
-    out.resize(size);
-    return true;
+    return common::write_png(common::ArgbRows{picture.argb.data(), picture.width, picture.height, 0},
+                             common::PngAlpha::Keep, &out, &error);
 }
 
 } // namespace platform::d3dx9::image

@@ -1,0 +1,260 @@
+// The device's surface: its own X connection, a GLX child window inside the device window (found through the window
+// layer's bridge), the GL context, the back buffer's frame buffer and the blit that presents it.
+#include "d3d9/gl/gl_check.h"
+#include "d3d9/gl/gl_context.h"
+#include "d3d9/gl/glx_connection.h"
+#include "win32/user/window_bridge.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace platform::d3d9::backend
+{
+namespace
+{
+
+// Closes whatever a context creation made before it failed; a context of another device current on this thread
+// stays current.
+void abandon(Context* context)
+{
+    destroy_context(context, false);
+}
+
+bool has_clip_control()
+{
+    GLint major = 0, minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major > 4 || (major == 4 && minor >= 5))
+        return true;
+    GLint count = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i)
+        if (std::strcmp((const char*)glGetStringi(GL_EXTENSIONS, (GLuint)i), "GL_ARB_clip_control") == 0)
+            return true;
+    return false;
+}
+
+// Follows the device window's size and notices its destruction.
+void process_x_events(Context& c)
+{
+    while (c.display && XPending(c.display) > 0)
+    {
+        XEvent event;
+        XNextEvent(c.display, &event);
+        if (event.type == ConfigureNotify && event.xconfigure.window == c.parent)
+        {
+            if (event.xconfigure.width != c.window_width || event.xconfigure.height != c.window_height)
+            {
+                c.window_width = event.xconfigure.width;
+                c.window_height = event.xconfigure.height;
+                if (c.window_alive)
+                    XResizeWindow(c.display, c.child, (unsigned)std::max(1, c.window_width),
+                                  (unsigned)std::max(1, c.window_height));
+            }
+        }
+        else if (event.type == DestroyNotify &&
+                 (event.xdestroywindow.window == c.child || event.xdestroywindow.window == c.parent))
+        {
+            c.window_alive = false;
+        }
+    }
+}
+
+} // namespace
+
+Context* create_context(HWND window, bool full_screen, int* window_width, int* window_height)
+{
+    Context* context = nullptr;
+    try
+    {
+        context = new Context;
+    }
+    catch (const std::bad_alloc&)
+    {
+        return nullptr;
+    }
+    Context& c = *context;
+    c.display = gl::open_display();
+    if (!c.display)
+    {
+        abandon(context);
+        return nullptr;
+    }
+    // The window layer knows the X window behind an HWND (its own windows and foreign ones alike).
+    c.parent = (Window)platform::win32::x_window_of(window);
+    if (!c.parent)
+    {
+        abandon(context);
+        return nullptr;
+    }
+    {
+        auto alive = c.window_alive_flag;
+        platform::win32::add_destroy_listener(window, [alive] { alive->store(false); });
+    }
+
+    XWindowAttributes attributes{};
+    int status = 0;
+    if (!gl::without_x_errors(c.display, [&] { status = XGetWindowAttributes(c.display, c.parent, &attributes); }) ||
+        !status)
+    {
+        abandon(context);
+        return nullptr;
+    }
+    int screen = XScreenNumberOfScreen(attributes.screen);
+    c.window_width = attributes.width;
+    c.window_height = attributes.height;
+    if (full_screen)
+    {
+        // Full screen: the device window covers the screen, on top. The display mode stays as it is.
+        c.window_width = DisplayWidth(c.display, screen);
+        c.window_height = DisplayHeight(c.display, screen);
+        if (!platform::win32::make_window_cover_screen(window))
+        {
+            // Not a top-level window of the layer (a foreign window): cover the screen directly.
+            gl::without_x_errors(c.display, [&] {
+                XMoveResizeWindow(c.display, c.parent, 0, 0, (unsigned)c.window_width, (unsigned)c.window_height);
+                XRaiseWindow(c.display, c.parent);
+            });
+        }
+    }
+
+    GLXFBConfig config = gl::choose_config(c.display, screen);
+    XVisualInfo* visual = config ? glXGetVisualFromFBConfig(c.display, config) : nullptr;
+    if (!visual)
+    {
+        abandon(context);
+        return nullptr;
+    }
+    // A child of our own visual inside the device window, so that any window (one of ours, a foreign preview
+    // host) can be drawn into. It selects no input, so keys and the mouse still reach the device window.
+    XSetWindowAttributes child_attributes{};
+    c.colormap = XCreateColormap(c.display, RootWindow(c.display, screen), visual->visual, AllocNone);
+    child_attributes.colormap = c.colormap;
+    child_attributes.border_pixel = 0;
+    child_attributes.background_pixmap = 0;
+    child_attributes.event_mask = StructureNotifyMask;
+    bool made = gl::without_x_errors(c.display, [&] {
+        c.child = XCreateWindow(c.display, c.parent, 0, 0, (unsigned)std::max(1, c.window_width),
+                                (unsigned)std::max(1, c.window_height), 0, visual->depth, InputOutput, visual->visual,
+                                CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &child_attributes);
+        XSelectInput(c.display, c.parent, StructureNotifyMask);
+        XMapWindow(c.display, c.child);
+    });
+    XFree(visual);
+    if (!made || !c.child)
+    {
+        abandon(context);
+        return nullptr;
+    }
+    c.window_alive = true;
+
+    c.glx = gl::create_context(c.display, config);
+    if (!c.glx || !glXMakeCurrent(c.display, c.child, c.glx))
+    {
+        abandon(context);
+        return nullptr;
+    }
+    c.clip_control = has_clip_control();
+    if (c.clip_control)
+        glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
+    GLint max_texture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_texture);
+    c.max_texture_size = max_texture > 0 ? (DWORD)max_texture : 2048;
+    PLATFORM_GL_CHECK("create_context");
+    *window_width = c.window_width;
+    *window_height = c.window_height;
+    return context;
+}
+
+bool create_back_buffer(Context* context, UINT width, UINT height)
+{
+    Context& c = *context;
+    c.bb_width = width;
+    c.bb_height = height;
+    // The back buffer: an off-screen frame buffer of the asked size, presented by a (scaling) blit.
+    glGenRenderbuffers(1, &c.colour_rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, c.colour_rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, (GLsizei)width, (GLsizei)height);
+    glGenRenderbuffers(1, &c.depth_rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, c.depth_rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, (GLsizei)width, (GLsizei)height);
+    glGenFramebuffers(1, &c.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, c.fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, c.colour_rb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, c.depth_rb);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        return false;
+
+    // Direct3D's front faces are clockwise on screen; the image is not flipped, so they are clockwise in GL too.
+    glFrontFace(GL_CW);
+    glDisable(GL_DITHER);
+    glDisable(GL_FRAMEBUFFER_SRGB);
+    glDisable(GL_MULTISAMPLE);
+    glGenVertexArrays(1, &c.vao);
+    glBindVertexArray(c.vao);
+    glGenSamplers(1, &c.sampler);
+    glBindSampler(0, c.sampler);
+    glActiveTexture(GL_TEXTURE0);
+    glGenBuffers(1, &c.user_vbo);
+    glGenBuffers(1, &c.user_ibo);
+
+    c.screen_program = link_screen_program(&c.screen_size_location, &c.screen_textured_location);
+    if (!c.screen_program)
+        return false;
+
+    glViewport(0, 0, (GLsizei)width, (GLsizei)height);
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    forget_bindings(context);
+    PLATFORM_GL_CHECK("create_back_buffer");
+    return true;
+}
+
+void destroy_context(Context* context, bool on_owner_thread)
+{
+    Context& c = *context;
+    if (c.display)
+    {
+        if (c.glx)
+        {
+            if (on_owner_thread)
+                glXMakeCurrent(c.display, 0, nullptr);
+            glXDestroyContext(c.display, c.glx);
+            c.glx = nullptr;
+        }
+        // The context took every GL object with it.
+        c.ff_cache.forget();
+        gl::without_x_errors(c.display, [&] {
+            if (c.child && c.window_alive)
+                XDestroyWindow(c.display, c.child);
+            if (c.colormap)
+                XFreeColormap(c.display, c.colormap);
+        });
+        XCloseDisplay(c.display);
+    }
+    delete context;
+}
+
+void present(Context* context)
+{
+    Context& c = *context;
+    process_x_events(c);
+    if (!c.window_alive_flag->load())
+        c.window_alive = false;
+    if (c.window_alive && c.window_width > 0 && c.window_height > 0)
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, c.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        const bool same = (UINT)c.window_width == c.bb_width && (UINT)c.window_height == c.bb_height;
+        glBlitFramebuffer(0, 0, (GLint)c.bb_width, (GLint)c.bb_height, 0, 0, c.window_width, c.window_height,
+                          GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+        glXSwapBuffers(c.display, c.child);
+        glBindFramebuffer(GL_FRAMEBUFFER, c.fbo);
+        PLATFORM_GL_CHECK("present");
+    }
+}
+
+} // namespace platform::d3d9::backend
