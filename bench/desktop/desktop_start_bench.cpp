@@ -9,13 +9,14 @@
 #include "support/fixture_desktop.h"
 #include "support/standard_screen.h"
 
-#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 namespace
 {

@@ -7,7 +7,9 @@
 #include "d3d9/backend.h"
 
 #include <cstdint>
+
 #include <d3d9.h>
+
 #include <vector>
 
 namespace platform::d3d9

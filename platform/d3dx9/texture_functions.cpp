@@ -9,6 +9,7 @@
 #include "win32/kernel/path.h"
 
 #include <cstdio>
+
 #include <d3dx9tex.h>
 
 using platform::d3dx9::build_mip_chain;
@@ -135,7 +136,8 @@ HRESULT load_texture(const char* method, IDirect3DDevice9* device, const void* d
     return make_texture(method, device, level0, resolve_levels(levels, w, h), usage, pool, mip_filter, out);
 }
 
-HRESULT save_texture(const char* method, LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DBaseTexture9* pSrcTexture)
+HRESULT save_texture(const char* method, LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat,
+                     IDirect3DBaseTexture9* pSrcTexture)
 {
     auto* texture = static_cast<IDirect3DTexture9*>(pSrcTexture);
     image::Image picture;
@@ -244,8 +246,8 @@ HRESULT WINAPI D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* pDevice, LP
     if (SrcDataSize == 0)
         return invalid_call(kMethod, "no bytes of data");
     return without_exceptions([&] {
-        return load_texture(kMethod, pDevice, pSrcData, SrcDataSize, Width, Height, MipLevels, Usage, Pool, Filter, MipFilter,
-                            ColorKey, pSrcInfo, ppTexture);
+        return load_texture(kMethod, pDevice, pSrcData, SrcDataSize, Width, Height, MipLevels, Usage, Pool, Filter,
+                            MipFilter, ColorKey, pSrcInfo, ppTexture);
     });
 }
 

@@ -153,8 +153,8 @@ image::Image resample(const image::Image& source, uint32_t width, uint32_t heigh
                 uint32_t texel = 0;
                 for (int shift = 0; shift < 32; shift += 8)
                 {
-                    const uint32_t sum = ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF) +
-                                         ((d >> shift) & 0xFF);
+                    const uint32_t sum =
+                        ((a >> shift) & 0xFF) + ((b >> shift) & 0xFF) + ((c >> shift) & 0xFF) + ((d >> shift) & 0xFF);
                     texel |= ((sum + 2) / 4) << shift;
                 }
                 out.at(x, y) = texel;

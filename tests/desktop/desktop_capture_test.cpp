@@ -6,6 +6,7 @@
 #include "support/standard_screen.h"
 
 #include <cstdlib>
+
 #include <windows.h>
 
 namespace

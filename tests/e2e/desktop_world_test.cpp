@@ -6,13 +6,14 @@
 #include "win32/shell/icon_table.h"
 #include "win32/shell/shell_windows.h"
 
-#include <X11/Xlib.h>
 #include <algorithm>
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <X11/Xlib.h>
 
 namespace
 {

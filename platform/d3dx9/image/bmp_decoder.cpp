@@ -317,8 +317,7 @@ bool decode_bmp(const uint8_t* data, size_t size, Image& out, std::string& error
             case 8:
                 dst[ox] = colour_of(src[x]);
                 break;
-            case 16:
-            {
+            case 16: {
                 const uint32_t v = read16(src + 2 * x);
                 dst[ox] = (alpha.extract(v, 255) << 24) | (red.extract(v, 0) << 16) | (green.extract(v, 0) << 8) |
                           blue.extract(v, 0);
@@ -327,8 +326,7 @@ bool decode_bmp(const uint8_t* data, size_t size, Image& out, std::string& error
             case 24:
                 dst[ox] = 0xFF000000u | (uint32_t(src[3 * x + 2]) << 16) | (uint32_t(src[3 * x + 1]) << 8) | src[3 * x];
                 break;
-            case 32:
-            {
+            case 32: {
                 const uint32_t v = read32(src + 4 * x);
                 if (h.compression == kRgb) // the fourth byte of a plain 32-bit bitmap is unused
                     dst[ox] = 0xFF000000u | (v & 0x00FFFFFFu);

@@ -6,6 +6,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+
 #include <jpeglib.h>
 
 namespace platform::d3dx9::image

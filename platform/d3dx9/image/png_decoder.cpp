@@ -1,8 +1,7 @@
 // PNG through libpng's simplified reader, which converts every colour type and bit depth to 8-bit BGRA and
 // reports damage as an error instead of jumping out of us.
-#include "d3dx9/image/image.h"
-
 #include "common/image_io.h"
+#include "d3dx9/image/image.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // The layer's model of the desktop: the shell objects named in the registry, then the desktop folders' entries,
 // laid out as Windows auto-arranges a desktop (column by column from the top left).
-#include "win32/shell/icon_table.h"
-#include "win32/shell/shell_windows.h"
 #include "win32/registry/registry.h"
+#include "win32/shell/icon_table.h"
 #include "win32/shell/shell_items.h"
+#include "win32/shell/shell_windows.h"
 
 #include <algorithm>
 #include <dirent.h>

@@ -1,8 +1,8 @@
 // The icon and title atlases and the desktop's whole set-up on a real device, read back as texels.
-#include "support/fixture_desktop.h"
 #include "desktop/zmvoDesktop.h"
-#include "support/standard_screen.h"
 #include "support/d3d9_fixture.h"
+#include "support/fixture_desktop.h"
+#include "support/standard_screen.h"
 
 #include <cstdlib>
 #include <cstring>

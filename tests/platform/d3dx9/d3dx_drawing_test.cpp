@@ -10,13 +10,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
 #include <d3dx9.h>
-#include <gtest/gtest.h>
-#include <png.h>
+
 #include <string>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <png.h>
 
 namespace
 {
@@ -75,7 +78,7 @@ uint32_t quadrants(UINT x, UINT y)
 
 class D3dxDrawing : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override
     {
         ASSERT_TRUE(window_.open(kWidth, kHeight));
@@ -138,8 +141,8 @@ TEST_F(D3dxDrawing, JpegSavedAndLoadedAgainKeepsThePicture)
             c = '\\';
     IDirect3DTexture9* loaded = nullptr;
     ASSERT_EQ(D3DXCreateTextureFromFileExA(device_, windows_path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0,
-                                           D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
-                                           D3DX_FILTER_TRIANGLE, 0, nullptr, nullptr, &loaded),
+                                           D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_FILTER_TRIANGLE,
+                                           0, nullptr, nullptr, &loaded),
               D3D_OK);
     UINT w = 0, h = 0;
     const std::vector<uint32_t> texels = texels_of(loaded, 0, w, h);
@@ -172,9 +175,9 @@ TEST_F(D3dxDrawing, FourBitBmpLoadsWithItsPaletteAndTheColourKey)
 
     IDirect3DTexture9* texture = nullptr;
     D3DXIMAGE_INFO info;
-    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), 8, 4, 1, 0,
-                                                  D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
-                                                  0xFF000000, &info, nullptr, &texture),
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), 8, 4, 1, 0, D3DFMT_UNKNOWN,
+                                                  D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0xFF000000, &info,
+                                                  nullptr, &texture),
               D3D_OK);
     EXPECT_EQ(info.Width, 4u);
     EXPECT_EQ(info.Height, 2u);
@@ -186,9 +189,9 @@ TEST_F(D3dxDrawing, FourBitBmpLoadsWithItsPaletteAndTheColourKey)
     const std::vector<uint32_t> texels = texels_of(texture, 0, w, h);
     ASSERT_EQ(w, 8u); // stretched to the size asked for
     ASSERT_EQ(h, 4u);
-    EXPECT_EQ(texels[0], 0x00000000u);  // keyed black: transparent
-    EXPECT_EQ(texels[2], 0xFF0000FFu);  // top row, second source texel: blue
-    EXPECT_EQ(texels[7], 0xFFFF0000u);  // top row, last: red
+    EXPECT_EQ(texels[0], 0x00000000u); // keyed black: transparent
+    EXPECT_EQ(texels[2], 0xFF0000FFu); // top row, second source texel: blue
+    EXPECT_EQ(texels[7], 0xFFFF0000u); // top row, last: red
     EXPECT_EQ(texels[3 * 8 + 0], 0xFFFF0000u);
     EXPECT_EQ(texels[3 * 8 + 7], 0x00000000u);
 
@@ -232,10 +235,9 @@ TEST_F(D3dxDrawing, PngKeepsItsAlphaAndDefaultsBuildTheMipChain)
 {
     const std::vector<uint8_t> file = png_with_alpha();
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), D3DX_DEFAULT,
-                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                                  D3DX_FILTER_TRIANGLE, D3DX_FILTER_TRIANGLE, 0xFF000000, nullptr,
-                                                  nullptr, &texture),
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(
+                  device_, file.data(), UINT(file.size()), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_A8R8G8B8,
+                  D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_FILTER_TRIANGLE, 0xFF000000, nullptr, nullptr, &texture),
               D3D_OK);
     EXPECT_EQ(texture->GetLevelCount(), 2u); // 2 x 2 and 1 x 1
     UINT w = 0, h = 0;
@@ -269,10 +271,9 @@ TEST_F(D3dxDrawing, DefaultSizeRoundsUpAndStretches)
     }
     const std::vector<uint8_t> file = make_bmp(spec);
     IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, file.data(), UINT(file.size()), D3DX_DEFAULT,
-                                                  D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                                  D3DX_FILTER_TRIANGLE, D3DX_FILTER_TRIANGLE, 0xFF000000, nullptr,
-                                                  nullptr, &texture),
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(
+                  device_, file.data(), UINT(file.size()), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_A8R8G8B8,
+                  D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_FILTER_TRIANGLE, 0xFF000000, nullptr, nullptr, &texture),
               D3D_OK);
     EXPECT_EQ(texture->GetLevelCount(), 4u); // 4 x 8, 2 x 4, 1 x 2, 1 x 1
     UINT w = 0, h = 0;
@@ -284,16 +285,15 @@ TEST_F(D3dxDrawing, DefaultSizeRoundsUpAndStretches)
     texture->Release();
 
     IDirect3DTexture9* missing = reinterpret_cast<IDirect3DTexture9*>(1);
-    EXPECT_EQ(D3DXCreateTextureFromFileExA(device_, "no\\such\\wallpaper.bmp", D3DX_DEFAULT, D3DX_DEFAULT,
-                                           D3DX_DEFAULT, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
+    EXPECT_EQ(D3DXCreateTextureFromFileExA(device_, "no\\such\\wallpaper.bmp", D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                           0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
                                            D3DX_FILTER_TRIANGLE, 0xFF000000, nullptr, nullptr, &missing),
               D3DXERR_INVALIDDATA);
     EXPECT_EQ(missing, nullptr);
     const uint8_t junk[] = {'B', 'M', 1, 2, 3};
-    EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, junk, sizeof junk, D3DX_DEFAULT, D3DX_DEFAULT,
-                                                  D3DX_DEFAULT, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
-                                                  D3DX_FILTER_TRIANGLE, D3DX_FILTER_TRIANGLE, 0, nullptr, nullptr,
-                                                  &missing),
+    EXPECT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, junk, sizeof junk, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                                  0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
+                                                  D3DX_FILTER_TRIANGLE, 0, nullptr, nullptr, &missing),
               D3DXERR_INVALIDDATA);
 }
 
@@ -510,7 +510,7 @@ TEST(D3dxCredits, FourBitPictureCoversItsCornerOfA1024x768BackBuffer)
     const Rgb background{0, 0, 200};
     int a = int(alpha);
     auto blend = [a](int src, int dst) { return (src * a + dst * (255 - a)) / 255; };
-    EXPECT_TRUE(near_rgb(window.rgb(762, 634), background, 1));                         // keyed row
+    EXPECT_TRUE(near_rgb(window.rgb(762, 634), background, 1));                           // keyed row
     EXPECT_TRUE(near_rgb(window.rgb(762, 642), Rgb{blend(255, 0), 0, blend(0, 200)}, 3)); // first red pixel
     EXPECT_TRUE(near_rgb(window.rgb(889, 700), Rgb{blend(255, 0), 0, blend(0, 200)}, 3));
     EXPECT_TRUE(near_rgb(window.rgb(890, 700), Rgb{blend(255, 0), blend(255, 0), blend(255, 200)}, 3));
@@ -561,9 +561,10 @@ TEST_F(D3dxDrawing, SceneScreenshot)
     IDirect3DTexture9* texture = make_quadrant_texture();
     ASSERT_TRUE(texture);
     clear(0xFF203040);
-    zmvo_test::Vertex152 quad[4] = {
-        {-60, 60, 0, 0, 0, -1, 0xFFFFFFFF, 0, 0},  {60, 60, 0, 0, 0, -1, 0xFFFFFFFF, 1, 0},
-        {-60, -60, 0, 0, 0, -1, 0xFFFFFFFF, 0, 1}, {60, -60, 0, 0, 0, -1, 0xFFFFFFFF, 1, 1}};
+    zmvo_test::Vertex152 quad[4] = {{-60, 60, 0, 0, 0, -1, 0xFFFFFFFF, 0, 0},
+                                    {60, 60, 0, 0, 0, -1, 0xFFFFFFFF, 1, 0},
+                                    {-60, -60, 0, 0, 0, -1, 0xFFFFFFFF, 0, 1},
+                                    {60, -60, 0, 0, 0, -1, 0xFFFFFFFF, 1, 1}};
     IDirect3DVertexBuffer9* vb = nullptr;
     ASSERT_EQ(device_->CreateVertexBuffer(sizeof quad, 0, 0x152, D3DPOOL_MANAGED, &vb, nullptr), D3D_OK);
     void* data = nullptr;

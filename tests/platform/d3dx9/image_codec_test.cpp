@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+
 #include <gtest/gtest.h>
 #include <png.h>
 #include <zlib.h>
@@ -11,6 +12,8 @@
 namespace
 {
 
+using d3dx9_test::BmpSpec;
+using d3dx9_test::make_bmp;
 using platform::d3dx9::image::decode_image;
 using platform::d3dx9::image::detect_format;
 using platform::d3dx9::image::encode_bmp;
@@ -18,8 +21,6 @@ using platform::d3dx9::image::encode_jpeg;
 using platform::d3dx9::image::encode_png;
 using platform::d3dx9::image::FileFormat;
 using platform::d3dx9::image::Image;
-using d3dx9_test::BmpSpec;
-using d3dx9_test::make_bmp;
 
 Image decode_ok(const std::vector<uint8_t>& file)
 {
@@ -82,8 +83,13 @@ TEST(ImageCodecs, DirectColourBmpDepths)
     const DirectColourCase cases[] = {
         {"24 bits", 24, 0, {}, {0x10, 0x20, 0x30, 0xFF, 0xFE, 0xFD, 0, 0}, 0xFF302010u, 0xFFFDFEFFu},
         {"32 bits, fourth byte unused", 32, 0, {}, {0x10, 0x20, 0x30, 0x00, 1, 2, 3, 0x7F}, 0xFF302010u, 0xFF030201u},
-        {"32 bits with an alpha mask", 32, 6, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
-         {0x10, 0x20, 0x30, 0x80, 1, 2, 3, 0x00}, 0x80302010u, 0x00030201u},
+        {"32 bits with an alpha mask",
+         32,
+         6,
+         {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+         {0x10, 0x20, 0x30, 0x80, 1, 2, 3, 0x00},
+         0x80302010u,
+         0x00030201u},
         {"16 bits 555", 16, 0, {}, {0x00, 0x7C, 0x1F, 0x00, 0, 0}, 0xFFFF0000u, 0xFF0000FFu},
         {"16 bits 565 by mask", 16, 3, {0xF800, 0x07E0, 0x001F}, {0xE0, 0x07, 0x00, 0xF8}, 0xFF00FF00u, 0xFFFF0000u},
     };
@@ -168,7 +174,7 @@ TEST(ImageCodecs, DamagedBmpsAreRefused)
     const std::vector<uint8_t> file = make_bmp(good);
 
     std::vector<std::vector<uint8_t>> damaged;
-    damaged.emplace_back(file.begin(), file.end() - 1); // last row cut short
+    damaged.emplace_back(file.begin(), file.end() - 1);    // last row cut short
     damaged.emplace_back(file.begin(), file.begin() + 20); // header cut short
     std::vector<uint8_t> huge = file;
     huge[18] = 0xFF;

@@ -1,5 +1,6 @@
 // Size rules, colour key, resampling and mip chains of the texture loaders.
 #include "d3dx9/texture_pixels.h"
+
 #include "support/memory_peak.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +26,16 @@ TEST(TexturePixels, DefaultSidesRoundUpToPowersOfTwo)
     {
         uint32_t requested, picture, expected;
     } cases[] = {
-        {kSizeDefault, 1024, 1024}, {kSizeDefault, 1025, 2048}, {kSizeDefault, 800, 1024}, {0, 600, 1024},
-        {kSizeDefault, 1, 1},       {kSizeDefault, 3, 4},       {256, 300, 256},          {100, 7, 100},
-        {kSizeDefaultNonPow2, 300, 300},                          {kSizeFromFile, 77, 77},
+        {kSizeDefault, 1024, 1024},
+        {kSizeDefault, 1025, 2048},
+        {kSizeDefault, 800, 1024},
+        {0, 600, 1024},
+        {kSizeDefault, 1, 1},
+        {kSizeDefault, 3, 4},
+        {256, 300, 256},
+        {100, 7, 100},
+        {kSizeDefaultNonPow2, 300, 300},
+        {kSizeFromFile, 77, 77},
     };
     for (const Case& c : cases)
         EXPECT_EQ(resolve_side(c.requested, c.picture), c.expected) << c.requested << " for " << c.picture;

@@ -7,6 +7,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+
 #include <jpeglib.h>
 #include <png.h>
 

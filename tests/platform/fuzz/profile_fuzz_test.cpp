@@ -2,7 +2,6 @@
 // AddressSanitizer: every result fits the caller's buffer, is terminated, and a write is read back.
 #include "fuzz_support.h"
 #include "support/temp_folder.h"
-
 #include <windows.h>
 
 namespace

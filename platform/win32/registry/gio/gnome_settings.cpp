@@ -8,12 +8,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <gdk-pixbuf/gdk-pixbuf.h>
-#include <gio/gio.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gio.h>
 
 namespace platform::win32::registry
 {
@@ -105,8 +106,8 @@ bool write_bmp24(const std::string& path, int width, int height, const unsigned 
     {
         const unsigned char* source = rgb + size_t(y) * size_t(stride);
         for (int x = 0; x < width; ++x)
-            argb[size_t(y) * size_t(width) + size_t(x)] = 0xFF000000u | uint32_t(source[x * 3]) << 16 |
-                                                          uint32_t(source[x * 3 + 1]) << 8 | source[x * 3 + 2];
+            argb[size_t(y) * size_t(width) + size_t(x)] =
+                0xFF000000u | uint32_t(source[x * 3]) << 16 | uint32_t(source[x * 3 + 1]) << 8 | source[x * 3 + 2];
     }
     common::ArgbRows rows;
     rows.texels = argb.data();

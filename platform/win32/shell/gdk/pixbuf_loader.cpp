@@ -7,8 +7,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/stat.h>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 namespace platform::win32::icons
 {

@@ -5,8 +5,9 @@
 #include "win32/shell/icon_theme.h"
 #include "win32/shell/shell_items.h"
 
-#include <gio/gio.h>
 #include <sys/stat.h>
+
+#include <gio/gio.h>
 
 namespace platform::win32::shell
 {

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cctype>
-#include <gtest/gtest.h>
 #include <sys/stat.h>
+
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 namespace
 {

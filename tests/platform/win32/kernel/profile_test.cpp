@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+
 #include <windows.h>
+
+#include <gtest/gtest.h>
 
 using zmvo_test::file_exists;
 using zmvo_test::read_text;

@@ -1,14 +1,17 @@
 // The registry: .reg files over the built-in defaults, the two-call value reads, the classes view.
+#include "win32/registry/registry.h"
+
 #include "support/fifo_watchdog.h"
 #include "support/temp_folder.h"
-#include "win32/registry/registry.h"
 
 #include <cerrno>
 #include <fstream>
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
-#include <gtest/gtest.h>
-#include <windows.h>
 
 using platform::win32::registry::reload;
 

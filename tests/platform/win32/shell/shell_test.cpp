@@ -5,9 +5,11 @@
 #include "win32/shell/icon_table.h"
 
 #include <cstring>
-#include <gdk-pixbuf/gdk-pixbuf.h>
-#include <gtest/gtest.h>
+
 #include <windows.h>
+
+#include <gtest/gtest.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
 
 using namespace platform::win32::icons;
 
