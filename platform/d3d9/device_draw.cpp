@@ -173,7 +173,7 @@ HRESULT Device::draw_screen_triangles(IDirect3DBaseTexture9* texture, const Scre
     if (count == 0 || !gl_usable())
         return D3D_OK;
     // Every texture of this layer is a Texture.
-    const Texture* t = static_cast<const Texture*>(texture);
+    Texture* t = static_cast<Texture*>(texture);
     flush_deferred();
     backend::draw_screen(context_, t ? t->gpu_texture() : backend::TextureId::None, vertices, count, linear_filter);
     // Nothing of the shadow changed; GL now differs from it.
