@@ -87,7 +87,9 @@ bool reflect_block(CompilerGLSL& compiler, const Resource& ubo, BlockLayout& blo
 {
     const SPIRType& type = compiler.get_type(ubo.base_type_id);
     block.present = true;
-    block.size = uint32_t(compiler.get_declared_struct_size(type));
+    // A std140 block is as long as its structure rounded up to the structure's vec4 alignment: what GL reports as
+    // the block's data size, and what its buffer must hold.
+    block.size = (uint32_t(compiler.get_declared_struct_size(type)) + 15u) & ~15u;
     for (uint32_t i = 0; i < uint32_t(type.member_types.size()); ++i)
     {
         const SPIRType& m = compiler.get_type(type.member_types[i]);

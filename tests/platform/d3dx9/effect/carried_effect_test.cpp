@@ -168,6 +168,22 @@ TEST(CarriedEffect, EveryNumberParameterLiesInTheVertexBlockWithTheLayoutTheSett
         EXPECT_TRUE(table.parameters[std::size_t(table.find(object))].locations.empty()) << object;
 }
 
+// GL gives a std140 block the length of its structure rounded up to a vec4; a block image any shorter is refused
+// by the device. With an int after the last light, the structure itself ends 4 bytes into a vec4.
+TEST(CarriedEffect, ABlockIsAsLongAsGlLaysItOutAWholeNumberOfVec4s)
+{
+    const auto effect = compile(
+        replaced(replaced(carried_effect(), "float4 LightPosition[12];", "float4 LightPosition[12];\nint g_Last;"),
+                 "output.TextureUV = input.texCoord;", "output.TextureUV = input.texCoord * float(g_Last);"));
+    ASSERT_NE(effect, nullptr);
+    const ParameterTable& table = effect->parameters;
+    ASSERT_EQ(table.blocks.size(), 1u);
+    const Parameter& last = table.parameters[std::size_t(table.find("g_Last"))];
+    ASSERT_EQ(last.locations.size(), 1u);
+    EXPECT_EQ(table.blocks[0].size % 16, 0u);
+    EXPECT_EQ(table.blocks[0].size, (last.locations[0].offset + 4 + 15) / 16 * 16);
+}
+
 TEST(CarriedEffect, VertexInputsSitAtTheDevicesFixedLocationsAndBlendIndicesIsAnInteger)
 {
     const auto effect = compile(carried_effect());
