@@ -14,16 +14,16 @@ namespace
 using Key = std::pair<const IDirect3DDevice9*, const CompiledEffect*>;
 
 // Entries expire with their last effect object. A device or compiled effect cannot be freed and its address
-// reused while an entry of it lives: the programs hold both.
+// reused while an entry of it lives: the programs hold both. The lock and the map outlive every effect at exit.
 std::mutex& registry_lock()
 {
-    static std::mutex lock;
-    return lock;
+    static auto* lock = new std::mutex;
+    return *lock;
 }
 
 std::map<Key, std::weak_ptr<EffectPrograms>>& registry()
 {
-    static auto* entries = new std::map<Key, std::weak_ptr<EffectPrograms>>; // outlives every effect at exit
+    static auto* entries = new std::map<Key, std::weak_ptr<EffectPrograms>>;
     return *entries;
 }
 
