@@ -22,7 +22,7 @@ struct ManifestEntry
 struct ManifestModel
 {
     std::map<std::string, std::string> fields;
-    std::vector<std::pair<std::string, std::string>> joints; // name, parent
+    std::vector<std::pair<std::string, std::string>> joints;         // name, parent
     std::vector<std::pair<std::string, std::vector<float>>> motions; // name, the frames worth looking at
     long number(const std::string& key) const
     {
