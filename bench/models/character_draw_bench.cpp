@@ -179,7 +179,7 @@ struct Scene
 // Registered first: the first case is the first effect of the process.
 // Creating the skinning effect as a prototype does. 0: the first in the process (the compile and the device's
 // link); 1: another prototype on the same device (both shared); 2: another device (the compile shared, the
-// programs linked again).
+// programs linked again); 3: as 2 and the first draw through the pass, where a driver may compile its code.
 void BM_CreateSkinningEffect(benchmark::State& state)
 {
     const int64_t which = state.range(0);
@@ -203,9 +203,26 @@ void BM_CreateSkinningEffect(benchmark::State& state)
             state.SkipWithError("the effect does not compile");
             break;
         }
+        if (which == 3)
+        {
+            const SkinVertex triangle[3] = {
+                {0, 0, 0.5f, 0, 0, 0, -1, 0, 0}, {1, 0, 0.5f, 0, 0, 0, -1, 1, 0}, {0, 1, 0.5f, 0, 0, 0, -1, 0, 1}};
+            D3DXMATRIX identity;
+            D3DXMatrixIdentity(&identity);
+            effect->SetMatrixArray("g_mhBones", &identity, 1);
+            UINT passes = 0;
+            effect->Begin(&passes, 0);
+            effect->Pass(0);
+            device->SetFVF(D3DFVF_XYZB1 | D3DFVF_NORMAL | D3DFVF_TEX1 | D3DFVF_LASTBETA_UBYTE4);
+            device->BeginScene();
+            device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, triangle, sizeof(SkinVertex));
+            device->EndScene();
+            effect->End();
+            platform::d3d9::wait_for_gpu(device);
+        }
         state.PauseTiming();
         effect->Release();
-        if (which == 2)
+        if (which >= 2)
         {
             // A device of its own for the next round: nothing of this one's programs can be shared.
             window.close();
@@ -225,6 +242,7 @@ void BM_CreateSkinningEffect(benchmark::State& state)
 BENCHMARK(BM_CreateSkinningEffect)->Arg(0)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateSkinningEffect)->Arg(1)->Iterations(50)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CreateSkinningEffect)->Arg(2)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CreateSkinningEffect)->Arg(3)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // 0: the desktop alone; 1: with the characters through the effect; 2: with the characters drawn plain.
 void BM_CharacterFrame(benchmark::State& state)
