@@ -19,7 +19,7 @@ const char kWindowTitle[] = "Zib'n Mavo window";
 
 zmvoEngine::zmvoEngine()
     : m_fAmbientLevel(1.0f), m_fAmbientStep(0.0016f), m_hWnd(NULL), m_hInstance(NULL), m_bStop(false), m_pD3D(NULL),
-      m_pDevice(NULL), m_pFont(NULL), m_pSimulator(NULL), m_pGroundAndWalls()
+      m_pDevice(NULL), m_pFont(NULL), m_pMavo(NULL), m_pSimulator(NULL), m_pGroundAndWalls()
 {
 }
 
@@ -276,8 +276,13 @@ int zmvoEngine::DoInit()
     TokamakInit();
     zmvoLog::Trace("<- TokamakInit() done.");
 
-    // TODO: Mavo, the vehicle list and the credits are built here, in that order, as their subsystems arrive. The
-    // credits are `if (!InitCredits()) return 0;`, which needs Mavo's model in the cache: only Mavo puts it there.
+    if (!InitMavo())
+        return 0;
+    // TODO: the lamp carriers and then the herd join the vehicle list here, after Mavo, once they are built above.
+
+    // The credits picture lies in Mavo's archive, which his construction has put into the model cache.
+    if (!InitCredits())
+        return 0;
 
     InitCamera();
 
@@ -351,7 +356,9 @@ int zmvoEngine::DoFrame()
     m_pDevice->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     m_pDevice->SetRenderState(D3DRS_AMBIENT, AdvanceAmbient(swSettings->GetAlternate(), swSettings->GetAmbient()));
 
-    // TODO: the herd, lights and Mavo updates go here.
+    // TODO: the herd and lights updates go here, before Mavo's.
+    const float fTime = static_cast<float>(dwNow);
+    UpdateMavo(fTime);
 
     // A fixed step of simulated time per frame, whatever the frame took.
     if (m_pSimulator != NULL)
@@ -366,7 +373,8 @@ int zmvoEngine::DoFrame()
     if (SUCCEEDED(m_pDevice->BeginScene()))
     {
         swDesktop->Render(swSettings->GetDisplayPhysics(), swSettings->GetEmissive());
-        // TODO: the herd, lamps and Mavo are drawn here as their subsystems arrive.
+        // TODO: the herd and lamps are drawn here, before Mavo, as their subsystems arrive.
+        RenderMavo();
         if (swSettings->GetDisplayPhysics())
             RenderPhysicsDebug();
         UpdateCredits(dwFrameTime);

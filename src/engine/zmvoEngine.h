@@ -14,6 +14,7 @@
 #include <windows.h>
 
 struct DesktopItem;
+class zmvoMavo;
 class zmvoPhysicsIconWrapper;
 
 class zmvoEngine
@@ -76,6 +77,13 @@ class zmvoEngine
     // The frame's camera step: its update by "Camera Speed" times the time step, then its view for the device.
     void UpdateCamera();
 
+    // Mavo's half (zmvoEngineMavo.cpp): Mavo made after the physics world, which his fetching needs, and put first
+    // in the vehicle list; 0 when no memory can be had for him. His frame step, which also hands his position to
+    // the light manager as the point the Zibs flee from; his draw after the other characters.
+    int InitMavo();
+    void UpdateMavo(float fTime);
+    void RenderMavo();
+
     // The credits half (zmvoEngineCredits.cpp): the credits picture loaded from Mavo's model, which Mavo's
     // construction puts into the model cache; 0 when the model is not there, which ends start-up.
     int InitCredits();
@@ -91,6 +99,7 @@ class zmvoEngine
     IDirect3D9* m_pD3D;          // the Direct3D object; empty until start-up makes it, emptied at shut-down
     IDirect3DDevice9* m_pDevice; // the device; empty until start-up makes it, emptied at shut-down
     ID3DXFont* m_pFont;          // the frame-time text's font; empty until start-up makes it, emptied at shut-down
+    zmvoMavo* m_pMavo;           // Mavo; empty until start-up makes him; kept to the end of the process
     neSimulator* m_pSimulator;   // the physics world; the icon wrapper owns it, shut-down only forgets it
     neAllocatorDefault m_Allocator;
     neAnimatedBody* m_pGroundAndWalls[5]; // the fixed bodies, the ground first; freed at shut-down
