@@ -17,10 +17,10 @@ class zmvoMavo : public zmvoVehicle
   public:
     // Joints of the body model that carry his lights: the head, and the finger of the right hand that holds the
     // lantern.
-    static const int kHeadJoint = 6;
-    static const int kLanternJoint = 20;
+    static constexpr int kHeadJoint = 6;
+    static constexpr int kLanternJoint = 20;
     // No fallen icon is being carried back.
-    static const unsigned short kNoIcon = 0xFFFF;
+    static constexpr unsigned short kNoIcon = 0xFFFF;
 
     // With a device, puts "lantern.ms3d" and "Mavo_06.ms3d" into the model cache (once per run) and copies their
     // prototypes; scales the body to a drawn bounding radius of a ninth of the screen height; stands at a random
