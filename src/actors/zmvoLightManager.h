@@ -52,12 +52,12 @@ class zmvoLightManager
     // The helmet's uniform scale for a helmet of bounding radius fRadius (model units).
     static float HelmetScale(float fRadius);
 
-    IDirect3DDevice9* m_pDevice;         // not owned; empty before CreateLamps and after ForgetDevice
-    zmvoSkinnedMesh* m_pHelmetMesh;      // own copy of the helmet prototype; owned; empty without lamps
-    float m_fHelmetScale;                // the helmet model's scale before the carrier's own
-    D3DLIGHT9 m_light0;                  // the lantern light; Mavo's Render writes its position
-    bool m_bPlainDraw;                   // written by the frame before every update; the carriers' draw flag
-    Vec3 m_vMavoPosition;                // the reference point: Mavo's position as the frame last copied it
+    IDirect3DDevice9* m_pDevice;              // not owned; empty before CreateLamps and after ForgetDevice
+    zmvoSkinnedMesh* m_pHelmetMesh;           // own copy of the helmet prototype; owned; empty without lamps
+    float m_fHelmetScale;                     // the helmet model's scale before the carrier's own
+    D3DLIGHT9 m_light0;                       // the lantern light; Mavo's Render writes its position
+    bool m_bPlainDraw;                        // written by the frame before every update; the carriers' draw flag
+    Vec3 m_vMavoPosition;                     // the reference point: Mavo's position as the frame last copied it
     std::map<zmvoZib*, D3DLIGHT9> m_mapLamps; // owned carriers by pointer; place i (from 1) owns device light i
 };
 

@@ -62,14 +62,15 @@ D3DXVECTOR4 AmbientOf(IDirect3DDevice9* pDevice, float fFactor)
     DWORD dwAmbient = 0;
     pDevice->GetRenderState(D3DRS_AMBIENT, &dwAmbient);
     const float s = fFactor / 255.0f;
-    return D3DXVECTOR4(static_cast<float>((dwAmbient >> 16) & 0xFF) * s, static_cast<float>((dwAmbient >> 8) & 0xFF) * s,
-                       static_cast<float>(dwAmbient & 0xFF) * s, static_cast<float>((dwAmbient >> 24) & 0xFF) * s);
+    return D3DXVECTOR4(static_cast<float>((dwAmbient >> 16) & 0xFF) * s,
+                       static_cast<float>((dwAmbient >> 8) & 0xFF) * s, static_cast<float>(dwAmbient & 0xFF) * s,
+                       static_cast<float>((dwAmbient >> 24) & 0xFF) * s);
 }
 } // namespace
 
 zmvoZib::zmvoZib(IDirect3DDevice9* pDevice)
-    : m_pDevice(NULL), m_fScale(1.0f), m_fHalfWidth(0.0f), m_fHalfDepth(0.0f), m_pStateMachine(NULL),
-      m_iWanderLimit(0), m_iWanderCount(0), m_pMesh(NULL), m_fFrame(0.0f)
+    : m_pDevice(NULL), m_fScale(1.0f), m_fHalfWidth(0.0f), m_fHalfDepth(0.0f), m_pStateMachine(NULL), m_iWanderLimit(0),
+      m_iWanderCount(0), m_pMesh(NULL), m_fFrame(0.0f)
 {
     m_iWanderLimit = DrawWanderLimit();
     m_iWanderCount = 0;

@@ -29,6 +29,6 @@ class zmvoZibHerd
     // The number of Zibs for a setting: below 0 none, above kMaxZibs kMaxZibs.
     static int BoundedZibNumber(int iSetting);
 
-    bool m_bPlainDraw;            // true until the frame writes it before every update; handed to each Zib
+    bool m_bPlainDraw;             // true until the frame writes it before every update; handed to each Zib
     std::vector<zmvoZib*> m_vZibs; // in the order they were made; owned
 };

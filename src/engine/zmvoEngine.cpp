@@ -1,5 +1,6 @@
 #include "engine/zmvoEngine.h"
 
+#include "actors/zmvoZibHerd.h"
 #include "desktop/zmvoDesktop.h"
 #include "desktop/zmvoPhysicsIconWrapper.h"
 #include "shell/zmvoLog.h"
@@ -19,7 +20,7 @@ const char kWindowTitle[] = "Zib'n Mavo window";
 
 zmvoEngine::zmvoEngine()
     : m_fAmbientLevel(1.0f), m_fAmbientStep(0.0016f), m_hWnd(NULL), m_hInstance(NULL), m_bStop(false), m_pD3D(NULL),
-      m_pDevice(NULL), m_pFont(NULL), m_pMavo(NULL), m_pSimulator(NULL), m_pGroundAndWalls()
+      m_pDevice(NULL), m_pFont(NULL), m_pMavo(NULL), m_pZibHerd(NULL), m_pSimulator(NULL), m_pGroundAndWalls()
 {
 }
 
@@ -267,10 +268,9 @@ int zmvoEngine::DoInit()
     if (!swDesktop->Init(m_pDevice, iDesktopDetail, bDemoOn))
         return 0;
 
-    // TODO: the herd is built here, before the lamps, once it exists.
-
-    swSettings->SetLightsNumber(ClampLightsNumber(swSettings->GetLightsNumber()));
-    // TODO: the lamps (that many, with spot lights) are built here once the light manager exists.
+    if (!InitHerd())
+        return 0;
+    InitLamps();
 
     zmvoLog::Trace("-> Calling TokamakInit()...");
     TokamakInit();
@@ -278,7 +278,7 @@ int zmvoEngine::DoInit()
 
     if (!InitMavo())
         return 0;
-    // TODO: the lamp carriers and then the herd join the vehicle list here, after Mavo, once they are built above.
+    RegisterVehicles();
 
     // The credits picture lies in Mavo's archive, which his construction has put into the model cache.
     if (!InitCredits())
@@ -348,6 +348,8 @@ int zmvoEngine::DoFrame()
 
     const DWORD dwNow = timeGetTime();
     const DWORD dwFrameTime = m_FrameTimer.Tick(dwNow);
+    if (m_pZibHerd != NULL)
+        m_pZibHerd->m_bPlainDraw = !m_bUseSkinningEffect;
 
     const DWORD dwSleep = zmvoFrameTimer::BoundedSleep(swSettings->GetSleep());
     if (dwSleep != 0)
@@ -356,8 +358,9 @@ int zmvoEngine::DoFrame()
     m_pDevice->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     m_pDevice->SetRenderState(D3DRS_AMBIENT, AdvanceAmbient(swSettings->GetAlternate(), swSettings->GetAmbient()));
 
-    // TODO: the herd and lights updates go here, before Mavo's.
     const float fTime = static_cast<float>(dwNow);
+    UpdateHerd(fTime);
+    UpdateLamps(fTime);
     UpdateMavo(fTime);
 
     // A fixed step of simulated time per frame, whatever the frame took.
@@ -373,7 +376,8 @@ int zmvoEngine::DoFrame()
     if (SUCCEEDED(m_pDevice->BeginScene()))
     {
         swDesktop->Render(swSettings->GetDisplayPhysics(), swSettings->GetEmissive());
-        // TODO: the herd and lamps are drawn here, before Mavo, as their subsystems arrive.
+        RenderHerd();
+        RenderLamps();
         RenderMavo();
         if (swSettings->GetDisplayPhysics())
             RenderPhysicsDebug();
@@ -395,6 +399,7 @@ int zmvoEngine::DoFrame()
 void zmvoEngine::DoShutdown()
 {
     zmvoLog::Trace("DoShutdown() -> Shutting down...");
+    ShutdownHerd();
     // The fixed bodies go now; the simulator, with the icon and title bodies, goes with the icon wrapper at exit.
     if (m_pSimulator != NULL)
     {
@@ -405,6 +410,7 @@ void zmvoEngine::DoShutdown()
         }
         m_pSimulator = NULL;
     }
+    ShutdownLamps();
     if (m_pFont != NULL)
     {
         m_pFont->Release();

@@ -16,6 +16,7 @@
 struct DesktopItem;
 class zmvoMavo;
 class zmvoPhysicsIconWrapper;
+class zmvoZibHerd;
 
 class zmvoEngine
 {
@@ -77,8 +78,8 @@ class zmvoEngine
     // The frame's camera step: its update by "Camera Speed" times the time step, then its view for the device.
     void UpdateCamera();
 
-    // Mavo's half (zmvoEngineMavo.cpp): Mavo made after the physics world, which his fetching needs, and put first
-    // in the vehicle list; 0 when no memory can be had for him. His frame step, which also hands his position to
+    // Mavo's half (zmvoEngineMavo.cpp): Mavo made after the physics world, which his fetching needs; 0 when no
+    // memory can be had for him. His frame step, which also hands his position to
     // the light manager as the point the Zibs flee from; his draw after the other characters.
     int InitMavo();
     void UpdateMavo(float fTime);
@@ -91,6 +92,22 @@ class zmvoEngine
     // draws it. Full screen only: a preview never shows the credits.
     void UpdateCredits(DWORD dwFrameTime);
 
+    // The characters' half (zmvoEngineActors.cpp): the herd made from the settings, 0 when no memory can be had for
+    // it; every character in the vehicle list in the order the steering and the camera take them; the herd's frame
+    // step and draw; its end at shut-down.
+    int InitHerd();
+    void RegisterVehicles();
+    void UpdateHerd(float fTime);
+    void RenderHerd();
+    void ShutdownHerd();
+
+    // The lights' half (zmvoEngineLights.cpp): the "Lights Number" lamp carriers with their spot lamps; their frame
+    // step and draw; their release at shut-down while the device still exists.
+    void InitLamps();
+    void UpdateLamps(float fTime);
+    void RenderLamps();
+    void ShutdownLamps();
+
     float m_fAmbientLevel;       // the day/night level of the ambient light
     float m_fAmbientStep;        // the level's change per frame; its sign flips at each turn
     zmvoRelaxed<HWND> m_hWnd;    // the render window; empty until it exists; the settings dialog reads it
@@ -100,6 +117,7 @@ class zmvoEngine
     IDirect3DDevice9* m_pDevice; // the device; empty until start-up makes it, emptied at shut-down
     ID3DXFont* m_pFont;          // the frame-time text's font; empty until start-up makes it, emptied at shut-down
     zmvoMavo* m_pMavo;           // Mavo; empty until start-up makes him; kept to the end of the process
+    zmvoZibHerd* m_pZibHerd;     // the herd; empty until start-up makes it, deleted and emptied at shut-down
     neSimulator* m_pSimulator;   // the physics world; the icon wrapper owns it, shut-down only forgets it
     neAllocatorDefault m_Allocator;
     neAnimatedBody* m_pGroundAndWalls[5]; // the fixed bodies, the ground first; freed at shut-down

@@ -1,22 +1,15 @@
-// zmvoEngine, Mavo's half: the caretaker made at start-up and first in the vehicle list, his step in every frame
-// with the reference point the Zibs flee from, and his draw.
+// zmvoEngine, Mavo's half: the caretaker made at start-up, his step in every frame with the reference point the
+// Zibs flee from, and his draw.
 #include "actors/zmvoLightManager.h"
 #include "actors/zmvoMavo.h"
 #include "engine/zmvoEngine.h"
-#include "steering/zmvoVehicleList.h"
 
 #include <new>
 
 int zmvoEngine::InitMavo()
 {
     m_pMavo = new (std::nothrow) zmvoMavo(m_pDevice);
-    if (m_pMavo == NULL)
-        return 0;
-    // First in the list: the steering takes him first among several, the camera picks him first.
-    zmvoVehicleList* pList = swVehicleList.Get();
-    if (pList != NULL)
-        pList->Add(m_pMavo);
-    return 1;
+    return m_pMavo != NULL ? 1 : 0;
 }
 
 void zmvoEngine::UpdateMavo(float fTime)

@@ -423,6 +423,7 @@ TEST_F(MavoTest, TheFramesStepHandsHisPositionToTheLightManagerAsTheZibsReferenc
     zmvoEngine engine;
     engine.m_pDevice = nullptr;
     ASSERT_EQ(engine.InitMavo(), 1);
+    engine.RegisterVehicles();
     ASSERT_EQ(swVehicleList->m_vVehicles.size(), 1u);
     EXPECT_EQ(swVehicleList->m_vVehicles[0], engine.m_pMavo);
     engine.m_pMavo->SetPosition(Vec3(-140, 0, 75));
