@@ -58,7 +58,7 @@ Adapter* open_adapter()
     auto* adapter = new (std::nothrow) Adapter;
     if (!adapter)
     {
-        XCloseDisplay(display);
+        gl::close_display(display);
         return nullptr;
     }
     adapter->display = display;
@@ -73,7 +73,7 @@ Adapter* open_adapter()
 void close_adapter(Adapter* adapter)
 {
     if (adapter->display)
-        XCloseDisplay(adapter->display);
+        gl::close_display(adapter->display);
     delete adapter;
 }
 

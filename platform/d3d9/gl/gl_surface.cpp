@@ -233,7 +233,7 @@ void destroy_context(Context* context, bool on_owner_thread)
             if (c.colormap)
                 XFreeColormap(c.display, c.colormap);
         });
-        XCloseDisplay(c.display);
+        gl::close_display(c.display);
     }
     delete context;
 }
