@@ -6,9 +6,11 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <set>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace platform::win32
 {
@@ -31,12 +33,20 @@ void on_terminate(int)
 }
 
 // Every window of the layer that no window of the layer contains: top-level windows, and children of a host's.
-bool is_outermost(const user::WindowRecord& record)
+std::vector<HWND> outermost_windows()
 {
-    return !record.parent || !user::find_window(record.parent);
+    const auto all = user::windows_where([](const user::WindowRecord&) { return true; });
+    std::set<HWND> known;
+    for (const auto& w : all)
+        known.insert(w->hwnd);
+    std::vector<HWND> out;
+    for (const auto& w : all)
+        if (!w->parent || !known.count(w->parent))
+            out.push_back(w->hwnd);
+    return out;
 }
 
-void watch()
+void* watch(void*)
 {
     char byte = 0;
     while (read(wake[0], &byte, 1) < 0 && errno == EINTR)
@@ -47,13 +57,14 @@ void watch()
     const auto end = std::chrono::steady_clock::now() + kGrace;
     while (std::chrono::steady_clock::now() < end)
     {
-        for (const auto& w : user::windows_where(is_outermost))
-            if (told.insert(w->hwnd).second)
-                PostMessageA(w->hwnd, WM_CLOSE, 0, 0);
+        for (HWND hwnd : outermost_windows())
+            if (told.insert(hwnd).second)
+                PostMessageA(hwnd, WM_CLOSE, 0, 0);
         std::this_thread::sleep_for(kRepost);
     }
     signal(SIGTERM, SIG_DFL);
     raise(SIGTERM);
+    return nullptr;
 }
 
 } // namespace
@@ -62,7 +73,16 @@ void close_windows_on_termination_request()
 {
     if (wake[0] >= 0 || pipe2(wake, O_CLOEXEC) != 0)
         return;
-    std::thread(watch).detach();
+    // A small stack of its own: the watcher must not take the room a stack limit leaves for the program's threads.
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    pthread_t watcher;
+    const int made = pthread_create(&watcher, &attributes, watch, nullptr);
+    pthread_attr_destroy(&attributes);
+    if (made != 0)
+        return; // SIGTERM keeps its default: the run ends at once
     struct sigaction action
     {
     };

@@ -122,6 +122,11 @@ extern "C" HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR
     if (!find_class(class_name, instance, &cls))
         return fail(ERROR_CANNOT_FIND_WND_CLASS, HWND(nullptr));
 
+    // The display first: without one no parent can be found either, and that is what the run must learn.
+    ThreadState& thread = this_thread_state();
+    if (!x11::open_thread_connection(thread))
+        return fail(ERROR_NOT_ENOUGH_MEMORY, HWND(nullptr));
+
     const bool child = (style & WS_CHILD) != 0;
     std::shared_ptr<WindowRecord> parent_record;
     unsigned long parent_xid = 0;
@@ -137,10 +142,6 @@ extern "C" HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR
     }
     if (child && !parent)
         return fail(ERROR_INVALID_PARAMETER, HWND(nullptr)); // Windows' answer for a child without parent
-
-    ThreadState& thread = this_thread_state();
-    if (!x11::open_thread_connection(thread))
-        return fail(ERROR_NOT_ENOUGH_MEMORY, HWND(nullptr));
 
     if (x == CW_USEDEFAULT)
         x = y = 0;
