@@ -3,6 +3,7 @@
 #include "support/program_harness.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -130,6 +131,16 @@ bool ProgramProcess::killed_by_signal() const
 int ProgramProcess::signal_number() const
 {
     return killed_by_signal() ? WTERMSIG(status_) : 0;
+}
+
+void ProgramProcess::wait()
+{
+    if (!started() || ended_)
+        return;
+    while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR)
+    {
+    }
+    ended_ = true;
 }
 
 void ProgramProcess::send(int signal_number)

@@ -74,6 +74,9 @@ class ProgramProcess
     int exit_code() const;
     // Ends the program at once (SIGKILL) and reaps it.
     void kill();
+    // Waits without a bound for the program's end, and reaps it: for benchmarks, which time the end to the
+    // microsecond; tests use ends_within.
+    void wait();
     // Sends the program a signal (SIGTERM, as a screen-saver host ends it) without waiting for anything.
     void send(int signal_number);
     // True when the program has ended by a signal (a crash); signal_number() says which.

@@ -20,9 +20,10 @@ namespace platform::d3d9::backend
 // "Nothing bound", for every cached binding: no GL name, FVF or offset ever takes this value.
 constexpr GLuint kNothingBound = 0xFFFFFFFFu;
 
+// What the probe found on the Direct3D object's connection, which is closed again right after it.
 struct Adapter
 {
-    Display* display = nullptr; // the Direct3D object's own connection
+    UINT width = 0, height = 0; // the default screen's
     DWORD max_texture_size = 2048;
 };
 
