@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <random>
 #include <string>
@@ -257,6 +258,178 @@ TEST(HostTest, AHostWindowDestroyedAtAnyMomentEndsTheRunWithoutACrash)
         EXPECT_FALSE(program.killed_by_signal()) << what << ": signal " << program.signal_number();
         EXPECT_EQ(program.exit_code(), 0) << what;
     }
+}
+
+// The window titled as the program's render window anywhere below `under`, viewable; 0 when there is none.
+Window find_in_tree(Display* display, Window under)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (!XQueryTree(display, under, &root, &parent, &children, &count))
+        return 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+    {
+        char* name = nullptr;
+        XWindowAttributes attributes{};
+        if (XFetchName(display, children[i], &name) && name)
+        {
+            if (std::string(name) == zmvo_test::kWindowTitle &&
+                XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+                found = children[i];
+            XFree(name);
+        }
+        if (!found)
+            found = find_in_tree(display, children[i]);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+bool executable(const char* path)
+{
+    return access(path, X_OK) == 0;
+}
+
+// Runs an XScreenSaver program as the daemon's user: nobody when the test runs as root (the daemon is a user's
+// program), the test's own user otherwise. Returns the child, or -1.
+pid_t start_as_saver_user(const std::vector<std::string>& command, const std::string& home, const std::string& output)
+{
+    std::vector<std::string> argv;
+    if (getuid() == 0)
+        argv = {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    const std::string home_variable = "HOME=" + home;
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        putenv(const_cast<char*>(home_variable.c_str()));
+        const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0666);
+        if (fd >= 0)
+        {
+            dup2(fd, STDOUT_FILENO);
+            dup2(fd, STDERR_FILENO);
+        }
+        execv(pointers[0], pointers.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+// The exit status of a short XScreenSaver command, or -1 when it did not end within the bound.
+int run_as_saver_user(const std::vector<std::string>& command, const std::string& home, const std::string& output)
+{
+    const pid_t pid = start_as_saver_user(command, home, output);
+    if (pid < 0)
+        return -1;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndBoundMs);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) != pid)
+    {
+        if (std::chrono::steady_clock::now() >= end)
+        {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The real daemon: configured as a user would (a GL hack "zibnmavo -root" in ~/.xscreensaver), activated, then
+// deactivated. It starts the program with "--root" and its window in XSCREENSAVER_WINDOW, and stops it with SIGTERM.
+TEST(HostTest, UnderTheRealXScreenSaverDaemon)
+{
+    if (!executable("/usr/bin/xscreensaver") || !executable("/usr/bin/xscreensaver-command"))
+        GTEST_SKIP() << "XScreenSaver is not installed";
+    if (getuid() == 0 && !executable("/usr/bin/setpriv"))
+        GTEST_SKIP() << "running as root without setpriv: the daemon cannot run as a user";
+
+    ProgramHarness harness("debug=1\nFPS=1\n");
+    ASSERT_TRUE(harness.installed());
+    Display* display = harness.display();
+    ASSERT_NE(display, nullptr);
+    // The daemon's user runs the installed program and writes its log beside it.
+    ASSERT_EQ(chmod(harness.folder().c_str(), 0777), 0);
+    zmvo_test::TempFolder home;
+    ASSERT_EQ(chmod(home.path().c_str(), 0777), 0);
+    const std::string configuration = home.write(".xscreensaver", "mode:\t\tone\n"
+                                                                  "selected:\t0\n"
+                                                                  "timeout:\t1:00:00\n"
+                                                                  "lock:\t\tFalse\n"
+                                                                  "splash:\t\tFalse\n"
+                                                                  "fade:\t\tFalse\n"
+                                                                  "unfade:\t\tFalse\n"
+                                                                  "programs:\tGL: " +
+                                                                      harness.program() + " -root \\n\n");
+    ASSERT_EQ(chmod(configuration.c_str(), 0666), 0);
+    const std::string output = home.file("xscreensaver.out");
+
+    const pid_t daemon = start_as_saver_user({"/usr/bin/xscreensaver", "-no-splash", "-verbose"}, home.path(), output);
+    ASSERT_GT(daemon, 0);
+    // The daemon takes commands once it runs; until then -activate fails.
+    bool active = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartBoundMs);
+    while (!active && std::chrono::steady_clock::now() < end)
+    {
+        active = run_as_saver_user({"/usr/bin/xscreensaver-command", "-activate"}, home.path(), output) == 0;
+        if (!active)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(active) << zmvo_test::read_text(output);
+
+    Window inside = 0;
+    while (active && !inside && std::chrono::steady_clock::now() < end)
+    {
+        inside = find_in_tree(display, DefaultRootWindow(display));
+        if (!inside)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_NE(inside, 0u) << zmvo_test::read_text(output) << harness.log();
+    if (inside)
+    {
+        EXPECT_TRUE(harness.wait_for_log(road_line(0, false))) << harness.log();
+        EXPECT_TRUE(harness.wait_for_frames(kDropFrames));
+        // Inside the daemon's window, never a top-level window of its own.
+        EXPECT_EQ(harness.find_window(), 0u);
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        ASSERT_TRUE(XQueryTree(display, inside, &root, &parent, &children, &count));
+        if (children)
+            XFree(children);
+        EXPECT_NE(parent, root);
+        const Screenshot shot = harness.screenshot();
+        shot.save("e2e-xscreensaver");
+        const auto lit = std::count_if(shot.pixels.begin(), shot.pixels.end(), [](uint32_t p) { return p != 0; });
+        EXPECT_GT(lit, shot.width * shot.height / 2);
+    }
+
+    // Deactivated, the daemon stops the hack with SIGTERM: the run shuts down as on input.
+    EXPECT_EQ(run_as_saver_user({"/usr/bin/xscreensaver-command", "-deactivate"}, home.path(), output), 0);
+    if (inside)
+    {
+        EXPECT_TRUE(harness.wait_for_log("DoShutdown() <- done.", kEndBoundMs)) << harness.log();
+    }
+    run_as_saver_user({"/usr/bin/xscreensaver-command", "-exit"}, home.path(), output);
+    int status = 0;
+    const auto gone = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndBoundMs);
+    while (waitpid(daemon, &status, WNOHANG) != daemon)
+    {
+        if (std::chrono::steady_clock::now() >= gone)
+        {
+            kill(daemon, SIGKILL);
+            waitpid(daemon, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(find_in_tree(display, DefaultRootWindow(display)), 0u);
 }
 
 } // namespace
