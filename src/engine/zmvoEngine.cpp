@@ -278,6 +278,7 @@ int zmvoEngine::DoInit()
 
     // TODO: Mavo, the vehicle list and the credits are built here, in that order, as their subsystems arrive. The
     // credits are `if (!InitCredits()) return 0;`, which needs Mavo's model in the cache: only Mavo puts it there.
+    // The whole-program credits tests (tests/e2e/credits_test.cpp) skip until then.
 
     InitCamera();
 
