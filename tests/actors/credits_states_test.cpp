@@ -92,9 +92,9 @@ TEST_F(CreditsCycle, FadesAlternateAroundTheShownAndHiddenTimes)
 {
     zmvoCopyright credits;
     const std::vector<Phase> expected = {
-        {"fade", 101, 0.0f, 1.0f},  {"shown", 151, 1.0f, 1.0f}, {"fade", 29, 1.0f, 0.02f},
-        {"hidden", 3601, 0, 0},     {"fade", 29, 0.0f, 0.98f},  {"shown", 151, 1.0f, 1.0f},
-        {"fade", 29, 1.0f, 0.02f},  {"hidden", 3601, 0, 0},     {"fade", 29, 0.0f, 0.98f},
+        {"fade", 101, 0.0f, 1.0f}, {"shown", 151, 1.0f, 1.0f}, {"fade", 29, 1.0f, 0.02f},
+        {"hidden", 3601, 0, 0},    {"fade", 29, 0.0f, 0.98f},  {"shown", 151, 1.0f, 1.0f},
+        {"fade", 29, 1.0f, 0.02f}, {"hidden", 3601, 0, 0},     {"fade", 29, 0.0f, 0.98f},
     };
     const std::vector<Phase> phases = RunPhases(credits, 20, expected.size());
     ASSERT_EQ(phases.size(), expected.size());
@@ -146,7 +146,7 @@ TEST_F(CreditsCycle, FramesWithoutTimeStepTheFadesButHoldTheTimers)
     EXPECT_FLOAT_EQ(fade->m_fAlpha, 0.01f);
 
     for (zmvoState<zmvoCopyright>* held : {static_cast<zmvoState<zmvoCopyright>*>(zmvoCopyrightShowState::Instance()),
-                                            static_cast<zmvoState<zmvoCopyright>*>(zmvoCopyrightHideState::Instance())})
+                                           static_cast<zmvoState<zmvoCopyright>*>(zmvoCopyrightHideState::Instance())})
     {
         SCOPED_TRACE(NameOf(held));
         credits.ChangeState(held);
