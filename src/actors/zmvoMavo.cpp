@@ -159,6 +159,14 @@ Vec3 zmvoMavo::ReachableTarget() const
     return Vec3(ClampFloat(m_vTarget.x, -fLimitX, fLimitX), m_vTarget.y, ClampFloat(m_vTarget.z, -fLimitZ, fLimitZ));
 }
 
+Vec3 zmvoMavo::HandBackPlace() const
+{
+    // The ground lies exactly under the screen, whose halves the walk area's half extents are.
+    const bool bOnGround = -m_fHalfWidth <= m_vTarget.x && m_vTarget.x <= m_fHalfWidth &&
+                           -m_fHalfDepth <= m_vTarget.z && m_vTarget.z <= m_fHalfDepth;
+    return bOnGround ? m_vTarget : ReachableTarget();
+}
+
 bool zmvoMavo::IsNearTarget() const
 {
     return (GetPosition() - ReachableTarget()).LengthSquared() < kNearTargetSq;
@@ -181,8 +189,9 @@ bool zmvoMavo::RecycleIcon()
     if (m_fFrame > kPutBackFrame && m_uTargetIconID != kNoIcon)
     {
         zmvoPhysicsIconWrapper* pWrapper = swPhysicsIconWrapper.Get();
+        Vec3 vPlace = HandBackPlace();
         if (pWrapper != NULL)
-            pWrapper->LastIconWasRecycled(m_uTargetIconID, &m_vTarget);
+            pWrapper->LastIconWasRecycled(m_uTargetIconID, &vPlace);
         m_uTargetIconID = kNoIcon;
         m_vTarget = Vec3(0.0f, 0.0f, 0.0f);
     }

@@ -56,8 +56,8 @@ class zmvoMavo : public zmvoVehicle
     // Takes the last record of the fallen list as his target: its identifier and its item's initial place on the
     // desktop. The record stays in the fallen list. False when the list is empty.
     bool PickFallenIcon();
-    // Once the frame is past 36, hands the target icon back to its initial place (once: the target is cleared);
-    // true once the frame is past 49.
+    // Once the frame is past 36, hands the target icon back to HandBackPlace (once: the target is cleared); true
+    // once the frame is past 49.
     bool RecycleIcon();
     // Strictly beyond the margin of the walk area on either axis.
     bool IsOutsideWalkArea() const;
@@ -66,6 +66,10 @@ class zmvoMavo : public zmvoVehicle
     // edge may lie beyond the margin, where he turns back; he fetches it from the nearest point he can stand on,
     // and the icon still goes back to m_vTarget itself.
     Vec3 ReachableTarget() const;
+    // Where the target icon goes back to: its own place whenever the ground lies under it, the edge's included. A
+    // place beyond the ground's edge (an icon laid out beyond the screen) would drop it off the world at once, again
+    // and again, and keep him from every other fallen icon: such an icon goes back where he stands, ReachableTarget.
+    Vec3 HandBackPlace() const;
     // The frame advance of a state that did not hand over: m_fFrame moves by fStep, and past the state's end frame
     // it goes back to exactly the start frame.
     void AdvanceFrame(const zmvoState<zmvoMavo>& state, float fStep);

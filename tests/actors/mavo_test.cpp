@@ -201,6 +201,25 @@ TEST_F(MavoTest, ThePlaceHeWalksToIsTheTargetClampedIntoTheWalkArea)
     }
 }
 
+TEST_F(MavoTest, AnIconGoesBackToItsOwnPlaceUnlessTheGroundEndsBeforeIt)
+{
+    struct Case
+    {
+        Vec3 place, handedBackTo;
+    } cases[] = {
+        {Vec3(100, 0, -50), Vec3(100, 0, -50)},   {Vec3(511, 0, 20), Vec3(511, 0, 20)},
+        {Vec3(512, 0, -384), Vec3(512, 0, -384)}, {Vec3(-509, 0, 383), Vec3(-509, 0, 383)},
+        {Vec3(512.5f, 0, 0), Vec3(504, 0, 0)},    {Vec3(575, 0, -300), Vec3(504, 0, -300)},
+        {Vec3(-30, 0, 420), Vec3(-30, 0, 376)},   {Vec3(-900, 0, -900), Vec3(-504, 0, -376)},
+    };
+    zmvoMavo mavo(nullptr);
+    for (const Case& c : cases)
+    {
+        mavo.m_vTarget = c.place;
+        EXPECT_EQ(mavo.HandBackPlace(), c.handedBackTo) << c.place.x << ", " << c.place.z;
+    }
+}
+
 TEST_F(MavoTest, HePicksTheLastFallenRecordAndAfterAPutBackTheThenLastOne)
 {
     Desktop({Vec3(-300, 0, 200), Vec3(-100, 0, 100), Vec3(150, 0, -120), Vec3(320, 0, 60)});
@@ -379,8 +398,9 @@ TEST_F(MavoTest, WanderingHeStaysInTheWalkAreaAndOffTheOthers)
     }
 }
 
-// Icons laid out at the screen's edges, some beyond its margin or beyond the screen: each one that falls off the
-// world is fetched and handed back to its own place, one after another, within a bounded number of updates.
+// Icons laid out at the screen's edges, some beyond its margin and one beyond the screen: each one that falls off
+// the world is fetched, one after another, within a bounded number of updates, and handed back to its own place,
+// or, for the one whose place lies beyond the ground, to the edge where he stands.
 TEST_F(MavoTest, IconsAtTheScreensEdgesAreFetchedAndGoBackToTheirTruePlaces)
 {
     const std::vector<Vec3> places = {Vec3(511, 0, 20),    Vec3(-509, 0, -200), Vec3(300, 0, 381),
@@ -393,6 +413,8 @@ TEST_F(MavoTest, IconsAtTheScreensEdgesAreFetchedAndGoBackToTheirTruePlaces)
         Fall(id);
     ASSERT_EQ(Wrapper().GetFallenIcons().size(), places.size());
 
+    std::vector<Vec3> handedBackTo = places;
+    handedBackTo[4] = Vec3(504, 0, -300);
     std::vector<int> backAt(places.size(), -1);
     for (int update = 0; update < kFetchBound * int(places.size()); ++update)
     {
@@ -404,8 +426,8 @@ TEST_F(MavoTest, IconsAtTheScreensEdgesAreFetchedAndGoBackToTheirTruePlaces)
             {
                 backAt[id] = update;
                 const Vec3 at = BodyAt(id);
-                EXPECT_NEAR(at.x, places[id].x, 1e-3f) << "icon " << id;
-                EXPECT_NEAR(at.z, places[id].z, 1e-3f) << "icon " << id;
+                EXPECT_NEAR(at.x, handedBackTo[id].x, 1e-3f) << "icon " << id;
+                EXPECT_NEAR(at.z, handedBackTo[id].z, 1e-3f) << "icon " << id;
             }
         if (Wrapper().GetFallenIcons().empty())
             break;
