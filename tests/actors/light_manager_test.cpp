@@ -2,6 +2,7 @@
 // carrier's head, the helmet's scale, and the counts that give carriers.
 #include "actors/zib_fixture.h"
 #include "actors/zmvoLightManager.h"
+#include "shell/zmvoScreenMetrics.h"
 
 #include <cmath>
 #include <cstring>
@@ -94,10 +95,15 @@ TEST(LightManager, TheLampSitsAt40_40OfTheHeadAndShinesAlongItsYAxisMadeUnit)
     }
 }
 
-TEST(LightManager, HelmetScaleIsTheScreenHeightOver22RadiiAndOneWithoutExtent)
+TEST(LightManager, HelmetScaleIs768Over22RadiiOnEveryScreenAndOneWithoutExtent)
 {
+    // The carrier's own scale follows the screen; the helmet on its head keeps the size it has on 768 lines.
+    for (float height : {768.0f, 1080.0f, 1440.0f})
+    {
+        m_fScreenHeight = height;
+        EXPECT_FLOAT_EQ(zmvoLightManager::HelmetScale(0.5f), 768.0f / 11.0f) << height;
+    }
     zmvo_test::use_standard_screen();
-    EXPECT_FLOAT_EQ(zmvoLightManager::HelmetScale(0.5f), 768.0f / 11.0f);
     EXPECT_EQ(zmvoLightManager::HelmetScale(0.0f), 1.0f);
     EXPECT_EQ(zmvoLightManager::HelmetScale(-2.0f), 1.0f);
 }
