@@ -278,7 +278,8 @@ int zmvoEngine::DoInit()
 
     // TODO: Mavo is built here, before the vehicle list.
     RegisterVehicles();
-    // TODO: the credits are built here once they exist.
+    // TODO: the credits are built here: `if (!InitCredits()) return 0;`, which needs Mavo's model in the cache: only
+    // Mavo puts it there. The whole-program credits tests (tests/e2e/credits_test.cpp) skip until then.
 
     InitCamera();
 
@@ -377,7 +378,7 @@ int zmvoEngine::DoFrame()
         // TODO: Mavo is drawn here once he exists.
         if (swSettings->GetDisplayPhysics())
             RenderPhysicsDebug();
-        // TODO: the credits are drawn here (full screen only) once they exist.
+        UpdateCredits(dwFrameTime);
         if (swSettings->GetFPS())
         {
             char szText[64];

@@ -95,8 +95,12 @@ TEST(ScreenSaverTest, ASecondInstanceExitsAtOnce)
     EXPECT_TRUE(second.ends_within(kEndBoundMs));
     EXPECT_EQ(second.exit_code(), 0);
     EXPECT_FALSE(first.ends_within(0));
+    // The key once the first listens for it: a key sent while its window still moves to cover the screen could go
+    // to whatever lay under the pointer before.
+    settle(harness, first);
     harness.press_key(XK_Escape);
     EXPECT_TRUE(first.ends_within(kEndBoundMs));
+    EXPECT_EQ(first.exit_code(), 0);
 }
 
 // Each expected line, in this order, somewhere in the log.
