@@ -18,6 +18,9 @@ namespace
 const char kHelmetName[] = "zib-helmet.ms3d";
 const int kHelmetResource = 143;
 const float kHelmetDivisor = 22.0f;
+// The helmet is drawn in the carrier's head space, which already grows with the screen through the carrier's own
+// scale; sized for this many lines it fits the head on every screen instead of outgrowing it on taller ones.
+const float kHelmetScreenHeight = 768.0f;
 const float kHelmetAmbient = 10.0f;
 const float kRange = 2400.0f;
 const float kHalfPi = 1.57079632679f;
@@ -97,7 +100,7 @@ float zmvoLightManager::HelmetScale(float fRadius)
 {
     if (!(fRadius > 0.0f))
         return 1.0f;
-    return m_fScreenHeight / (fRadius * kHelmetDivisor);
+    return kHelmetScreenHeight / (fRadius * kHelmetDivisor);
 }
 
 void zmvoLightManager::CreateLamps(IDirect3DDevice9* pDevice, int iCount, bool bSpot)

@@ -49,7 +49,9 @@ class zmvoLightManager
     // Where the lamp sits and where it shines for a head pose (joint 6's current matrix) under a carrier's world:
     // the point (40, 40, 0) of the head and the head's y axis, normalised; straight down for a degenerate pose.
     static void PlaceLamp(const D3DXMATRIX& matHead, const D3DXMATRIX& matWorld, D3DLIGHT9* pLight);
-    // The helmet's uniform scale for a helmet of bounding radius fRadius (model units).
+    // The helmet's uniform scale for a helmet of bounding radius fRadius (model units): 768 / (22 x fRadius), the
+    // look of a 768-line screen on every screen, since the carrier's scale already follows the screen; 1 for a
+    // helmet without extent.
     static float HelmetScale(float fRadius);
 
     IDirect3DDevice9* m_pDevice;              // not owned; empty before CreateLamps and after ForgetDevice

@@ -79,18 +79,11 @@ class zmvoEngine
     void UpdateCamera();
 
     // Mavo's half (zmvoEngineMavo.cpp): Mavo made after the physics world, which his fetching needs; 0 when no
-    // memory can be had for him. His frame step, which also hands his position to
-    // the light manager as the point the Zibs flee from; his draw after the other characters.
+    // memory can be had for him. His frame step, which also hands his position to the light manager as the point
+    // the Zibs flee from; his draw after the other characters.
     int InitMavo();
     void UpdateMavo(float fTime);
     void RenderMavo();
-
-    // The credits half (zmvoEngineCredits.cpp): the credits picture loaded from Mavo's model, which Mavo's
-    // construction puts into the model cache; 0 when the model is not there, which ends start-up.
-    int InitCredits();
-    // The frame's step of the credits overlay, inside the scene: its update with the frame's milliseconds, which
-    // draws it. Full screen only: a preview never shows the credits.
-    void UpdateCredits(DWORD dwFrameTime);
 
     // The characters' half (zmvoEngineActors.cpp): the herd made from the settings, 0 when no memory can be had for
     // it; every character in the vehicle list in the order the steering and the camera take them; the herd's frame
@@ -107,6 +100,13 @@ class zmvoEngine
     void UpdateLamps(float fTime);
     void RenderLamps();
     void ShutdownLamps();
+
+    // The credits half (zmvoEngineCredits.cpp): the credits picture loaded from Mavo's model, which Mavo's
+    // construction puts into the model cache; 0 when the model is not there, which ends start-up.
+    int InitCredits();
+    // The frame's step of the credits overlay, inside the scene: its update with the frame's milliseconds, which
+    // draws it. Full screen only: a preview never shows the credits.
+    void UpdateCredits(DWORD dwFrameTime);
 
     float m_fAmbientLevel;       // the day/night level of the ambient light
     float m_fAmbientStep;        // the level's change per frame; its sign flips at each turn
