@@ -7,7 +7,6 @@
 #include "desktop/zmvoPhysicsIconWrapper.h"
 #include "models/zmvoModelCache.h"
 #include "models/zmvoSkinnedMesh.h"
-#include "shell/zmvoLog.h"
 #include "shell/zmvoScreenMetrics.h"
 #include "steering/zmvoVehicleList.h"
 
@@ -190,7 +189,6 @@ bool zmvoZib::ClaimNearbyIcon()
         if (HorizontalDistanceSq(vPosition, IconPosition(icon)) < kClaimSq)
         {
             icon.claimedBy = this;
-            zmvoLog::Trace("zmvoZib::ClaimNearbyIcon - iconID=%d claimed.", static_cast<int>(icon.iconID));
             return true;
         }
     }
@@ -218,7 +216,6 @@ bool zmvoZib::KickIcon()
             pIcon->body->SetVelocity(v);
         }
         pIcon->claimedBy = NULL;
-        zmvoLog::Trace("zmvoZib::KickIcon - iconID=%d kicked.", static_cast<int>(pIcon->iconID));
     }
     return m_fFrame > kKickOverFrame;
 }
