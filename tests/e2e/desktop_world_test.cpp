@@ -62,13 +62,21 @@ Box around(int x, int y, int r)
     return Box{x - r, y - r, x + r + 1, y + r + 1};
 }
 
+// Mavo's lantern is a point light that reaches the whole floor: as he walks, the floor far from him changes by a
+// level or two, while a body that moves, or Mavo himself, changes far more.
+constexpr int kLanternDrift = 8;
+
 bool agree_within(const Screenshot& a, const Screenshot& b, const std::vector<Box>& parts)
 {
     for (const Box& box : parts)
         for (int y = std::max(0, box.top); y < std::min(a.height, box.bottom); ++y)
             for (int x = std::max(0, box.left); x < std::min(a.width, box.right); ++x)
-                if (a.pixels[size_t(y) * a.width + x] != b.pixels[size_t(y) * a.width + x])
+            {
+                const Rgb p = a.rgb(x, y), q = b.rgb(x, y);
+                if (std::abs(p.r - q.r) > kLanternDrift || std::abs(p.g - q.g) > kLanternDrift ||
+                    std::abs(p.b - q.b) > kLanternDrift)
                     return false;
+            }
     return true;
 }
 
