@@ -245,11 +245,12 @@ TEST_F(DesktopWorld, ABrokenWallpaperAndAFifoOnTheDesktopStillGiveTheDesktop)
     const int x = entries[0].position.x + s / 2, y = entries[0].position.y + s / 2;
     const Screenshot shot =
         settled_screenshot("world-e2e-broken-wallpaper", {around(width / 2, height - 20, 2),
-                                                          around(width - 20, height - 20, 2), around(x, y, s / 2)});
+                                                          around(width - 300, height - 20, 2), around(x, y, s / 2)});
     ASSERT_GT(shot.width, 0);
     // The floor far from the lantern's light 0, which stands at the centre until Mavo carries it.
     EXPECT_TRUE(near_rgb(shot.rgb(shot.width / 2, shot.height - 20), zmvo_test::kBackground, 20));
-    EXPECT_TRUE(near_rgb(shot.rgb(shot.width - 20, shot.height - 20), zmvo_test::kBackground, 20));
+    // Left of the bottom-right corner, where the credits come and go.
+    EXPECT_TRUE(near_rgb(shot.rgb(shot.width - 300, shot.height - 20), zmvo_test::kBackground, 20));
     EXPECT_TRUE(near_rgb(shot.rgb(x - s / 4, y - s / 4), zmvo_test::kTopLeft, 40));
     EXPECT_FALSE(watchdog.fired()) << "the program waited on the FIFO";
 }
