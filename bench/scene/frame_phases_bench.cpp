@@ -2,25 +2,27 @@
 // bodies at rest) drawn in this process on a full-screen device of the layer, the frame's phases one after the other,
 // each waited for on the GPU before the next starts, so that llvmpipe's rasterising lands in the phase that asked for
 // it. For each phase: wall time and the CPU time of the whole process (llvmpipe's threads included), per frame; then
-// the frame without the waits. Run under an X server of the size to measure (bench/scene/run --phases does that).
-#include "desktop/zmvoDesktop.h"
+// the frame without the waits. Arguments: items (30), frames (100), spot lights like the lamp carriers' (7). Run
+// under an X server of the size to measure (bench/scene/run --phases does that).
 #include "d3d9/device_bridge.h"
 #include "d3dx9/image/image.h"
+#include "desktop/zmvoDesktop.h"
 #include "shell/zmvoScreenMetrics.h"
 #include "support/desktop_world.h"
 #include "support/fixture_desktop.h"
 
-#include <windows.h>
-
-#include <d3d9.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <d3d9.h>
+
 #include <memory>
 #include <string>
 #include <time.h>
 #include <vector>
+
+#include <windows.h>
 
 namespace
 {
@@ -82,6 +84,7 @@ int main(int argc, char** argv)
 {
     const int items = argc > 1 ? std::atoi(argv[1]) : 30;
     const int frames = argc > 2 ? std::atoi(argv[2]) : 100;
+    const int lights = argc > 3 ? std::atoi(argv[3]) : 7;
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof(wc);
     wc.style = CS_CLASSDC;
@@ -134,9 +137,25 @@ int main(int argc, char** argv)
         world.run_frames(100);
         zmvo_test::use_overview(device);
         device->SetRenderState(D3DRS_AMBIENT, 0xFF808080);
+        // Spot lights over the floor, as many as the lamp carriers bring (7 by default).
+        for (DWORD i = 1; i <= (DWORD)lights && i < 8; ++i)
+        {
+            D3DLIGHT9 l{};
+            l.Type = D3DLIGHT_SPOT;
+            l.Diffuse = {1, 1, 1, 0};
+            l.Ambient = {1, 1, 1, 0};
+            l.Position = {100.0f * i, 50, 100};
+            l.Direction = {0, -40, 0};
+            l.Range = 2400;
+            l.Falloff = 1;
+            l.Attenuation2 = 0.0001f;
+            l.Phi = 1.0f;
+            device->SetLight(i, &l);
+            device->LightEnable(i, TRUE);
+        }
 
-        phases = {{"clear"}, {"physics (step + fall test)"}, {"draw: floor"}, {"draw: icons"},
-                  {"draw: titles"},  {"present"}};
+        phases = {{"clear"},  {"physics (step + fall test)"}, {"draw: floor"}, {"draw: icons"}, {"draw: titles"},
+                  {"present"}};
         D3DMATERIAL9 material;
         std::memset(&material, 0, sizeof(material));
         material.Ambient = {1, 1, 1, 1};

@@ -10,6 +10,9 @@
 //   --seconds 8                  the measured window
 //   --items 30                   desktop items (--items 50,200,1000 with --scaling: the program alone, per count)
 //   --scaling                    frame cost against the item count instead of the side-by-side table
+//   --zibs 16,50                 with --scaling: against the herd's size ("Additional Zib Number") instead
+//   --repeat 3                   rounds of the program and the reference in turn; each round's ratio, then the
+//                                medians
 //   --profile FILE               also records the program with perf (call graphs) over the window at the first size
 //                                and prints where each frame's CPU time goes
 //   --profile-only FILE          only that, at every size
@@ -18,7 +21,6 @@
 #include "support/private_x_server.h"
 #include "support/program_harness.h"
 #include "support/temp_folder.h"
-
 #include "swap_counter.h"
 
 #include <algorithm>
@@ -55,6 +57,8 @@ struct Options
     double seconds = 8.0;
     std::vector<int> items{30};
     bool scaling = false;
+    std::vector<int> zibs;
+    int repeat = 1;
     std::string profile;
     bool profile_only = false;
 };
@@ -79,8 +83,8 @@ class SwapRecord
     SwapRecord() : path_(folder_.write("swaps", std::string(sizeof(swap_record), '\0')))
     {
         const int fd = open(path_.c_str(), O_RDWR);
-        void* mapped = fd >= 0 ? mmap(nullptr, sizeof(swap_record), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0)
-                               : MAP_FAILED;
+        void* mapped =
+            fd >= 0 ? mmap(nullptr, sizeof(swap_record), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
         if (fd >= 0)
             close(fd);
         record_ = mapped == MAP_FAILED ? nullptr : static_cast<swap_record*>(mapped);
@@ -269,8 +273,9 @@ Measure measure(pid_t pid, const SwapRecord& record, double seconds, const std::
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
-            execlp("perf", "perf", "record", "-q", "-N", "-F", "400", "--call-graph", "dwarf,16384", "-p", target.c_str(),
-                   "-o", perf_file.c_str(), "--", "sleep", duration.c_str(), static_cast<char*>(nullptr));
+            execlp("perf", "perf", "record", "-q", "-N", "-F", "400", "--call-graph", "dwarf,16384", "-p",
+                   target.c_str(), "-o", perf_file.c_str(), "--", "sleep", duration.c_str(),
+                   static_cast<char*>(nullptr));
             _exit(127);
         }
     }
@@ -333,9 +338,9 @@ class SceneDesktop : public zmvo_test::FixtureDesktop
 void print_profile(const std::string& file, double frames, double cpu_seconds_total);
 
 // The installed program; with a perf file, its profile is read while the installed copy perf saw still exists.
-Measure run_ours(int sleep, double seconds, const std::string& perf_file = "")
+Measure run_ours(int sleep, double seconds, const std::string& perf_file = "", const std::string& settings = "")
 {
-    zmvo_test::ProgramHarness harness("Sleep=" + std::to_string(sleep) + "\n");
+    zmvo_test::ProgramHarness harness("Sleep=" + std::to_string(sleep) + "\n" + settings);
     if (!harness.installed())
         return Measure{false, "not installed"};
     SwapRecord record;
@@ -364,6 +369,21 @@ Measure run_empty(double seconds)
     SwapRecord record;
     Child child({EMPTY_FRAME_PROGRAM}, record);
     return measure(child.pid(), record, seconds);
+}
+
+// The round whose fps ratio is the median one (its own figures, so that each ratio printed is one round's); the
+// program's or the reference's side of it.
+Measure median(const std::vector<Measure>& ours, const std::vector<Measure>& reference, bool our_side)
+{
+    std::vector<std::pair<double, size_t>> ratios;
+    for (size_t i = 0; i < ours.size(); ++i)
+        if (ours[i].ok && reference[i].ok && reference[i].fps > 0)
+            ratios.emplace_back(ours[i].fps / reference[i].fps, i);
+    if (ratios.empty())
+        return our_side ? ours.front() : reference.front();
+    std::sort(ratios.begin(), ratios.end());
+    const size_t at = ratios[ratios.size() / 2].second;
+    return our_side ? ours[at] : reference[at];
 }
 
 std::string cell(const Measure& m, double value, const char* format)
@@ -401,7 +421,8 @@ const Phase kPhases[] = {
     {"Device::Clear", "clear"},
     {"zmvoEngine::AdvanceAmbient", "update: ambient"},
     {"zmvoEngine::UpdateHerd", "update: herd"},
-    {"zmvoHerd::Update", "update: herd"},
+    {"zmvoEngine::UpdateLamps", "update: lamps"},
+    {"zmvoEngine::UpdateMavo", "update: Mavo"},
     {"zmvoMavo::Update", "update: Mavo"},
     {"zmvoLightManager::", "update: lights"},
     {"neSimulator::Advance", "physics"},
@@ -411,8 +432,9 @@ const Phase kPhases[] = {
     {"zmvoDesktop::RenderIcons", "draw: icons"},
     {"zmvoDesktop::RenderTitles", "draw: titles"},
     {"zmvoDesktop::Render", "draw: desktop (inlined)"},
-    {"zmvoHerd::Render", "draw: herd"},
-    {"zmvoZib::Render", "draw: Zibs"},
+    {"zmvoEngine::RenderHerd", "draw: herd"},
+    {"zmvoEngine::RenderLamps", "draw: lamps"},
+    {"zmvoEngine::RenderMavo", "draw: Mavo"},
     {"zmvoMavo::Render", "draw: Mavo"},
     {"zmvoEngine::RenderPhysicsDebug", "draw: physics view"},
     {"zmvoEngine::UpdateCredits", "credits (update + draw)"},
@@ -519,6 +541,10 @@ bool parse(int argc, char** argv, Options& o)
             o.items = parse_list(argv[++i]);
         else if (a == "--scaling")
             o.scaling = true;
+        else if (a == "--zibs" && has_value)
+            o.zibs = parse_list(argv[++i]);
+        else if (a == "--repeat" && has_value)
+            o.repeat = std::max(1, std::atoi(argv[++i]));
         else if (a == "--profile" && has_value)
             o.profile = argv[++i];
         else if (a == "--profile-only" && has_value)
@@ -556,6 +582,22 @@ int main(int argc, char** argv)
         }
         setenv("DISPLAY", server.display().c_str(), 1);
         setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+        if (o.scaling && !o.zibs.empty())
+        {
+            std::printf("\n%dx%d, \"Sleep\" 0, %d items: frame cost against the herd\n", w, h, o.items.front());
+            std::printf("  %8s %10s %10s %8s %10s\n", "Zibs", "fps", "frame ms", "cores", "RSS MiB");
+            SceneDesktop desktop(o.items.front());
+            for (int n : o.zibs)
+            {
+                const Measure m = run_ours(0, o.seconds, "", "Additional Zib Number=" + std::to_string(n) + "\n");
+                if (!m.ok)
+                    std::printf("  %8d (%s)\n", n, m.why.c_str());
+                else
+                    std::printf("  %8d %10.1f %10.2f %8.2f %10.1f\n", n, m.fps, m.frame_ms(), m.cores, m.rss_mib);
+                std::fflush(stdout);
+            }
+            continue;
+        }
         if (o.scaling)
         {
             std::printf("\n%dx%d, \"Sleep\" 0: frame cost against desktop items\n", w, h);
@@ -580,12 +622,25 @@ int main(int argc, char** argv)
             continue;
         }
         const bool profile = !o.profile.empty() && w == o.sizes.front().first && h == o.sizes.front().second;
-        const Measure ours = run_ours(0, o.seconds);
-        const Measure reference = run_reference(o.seconds);
+        std::vector<Measure> our_rounds, reference_rounds;
+        for (int round = 0; round < o.repeat; ++round)
+        {
+            our_rounds.push_back(run_ours(0, o.seconds));
+            reference_rounds.push_back(run_reference(o.seconds));
+            if (o.repeat > 1)
+                std::printf("  round %d at %dx%d: ours %.1f fps, reference %.1f fps, ratio %s\n", round + 1, w, h,
+                            our_rounds.back().fps, reference_rounds.back().fps,
+                            ratio(our_rounds.back(), our_rounds.back().fps, reference_rounds.back(),
+                                  reference_rounds.back().fps)
+                                .c_str());
+            std::fflush(stdout);
+        }
+        const Measure ours = median(our_rounds, reference_rounds, true);
+        const Measure reference = median(our_rounds, reference_rounds, false);
         const Measure ours12 = run_ours(12, o.seconds);
         const Measure empty = run_empty(o.seconds);
-        std::printf("\n%dx%d, %d items, wallpaper 1920x1080 JPEG stretched (display %s)\n", w, h, o.items.front(),
-                    server.display().c_str());
+        std::printf("\n%dx%d, %d items, wallpaper 1920x1080 JPEG stretched, the median of %d rounds\n", w, h,
+                    o.items.front(), o.repeat);
         row("", "ours", "flipscreen3d", "ratio");
         row("fps, \"Sleep\" 0", cell(ours, ours.fps, "%.1f"), cell(reference, reference.fps, "%.1f"),
             ratio(ours, ours.fps, reference, reference.fps));

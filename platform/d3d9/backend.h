@@ -151,6 +151,11 @@ struct StreamSource
     BufferId buffer;
     std::size_t offset; // bytes
     UINT stride;        // bytes, not 0
+    // When set, `buffer` holds each distinct vertex once and this index buffer (32-bit indices when `indices32`,
+    // else 16-bit) one index per vertex of the stream as the caller numbers them: the draw reads indices
+    // [start_vertex, start_vertex + vertex_count), so that a vertex repeated in a list is transformed once.
+    BufferId indices = BufferId::None;
+    bool indices32 = false;
 };
 
 // Draws `vertex_count` vertices from `start_vertex` of `source` as `type` (a point, line or triangle list, strip or

@@ -152,9 +152,30 @@ class VertexBuffer final : public DeviceResource<IDirect3DVertexBuffer9>
         return (UINT)data_.size();
     }
 
+    // Where a triangle list from this buffer, at `offset` with `stride`, is best read: the buffer's contents with
+    // each distinct vertex once and an index per vertex, so that GL transforms a vertex shared by several
+    // triangles once (a grid drawn as a list repeats most of its vertices up to six times); or the buffer itself,
+    // for buffers that change often, are small, or repeat few vertices. The same pixels either way: every copy of
+    // a vertex has the same bytes. The device's thread only.
+    backend::StreamSource list_source(UINT offset, UINT stride);
+
   private:
     explicit VertexBuffer(Device* device);
     ~VertexBuffer() override;
+    void forget_shared_form();
+
+    // The buffer's contents with repeated vertices shared, for one offset and stride, made once the contents have
+    // been drawn unchanged a few times.
+    struct SharedForm
+    {
+        UINT offset = 0, stride = 0;
+        backend::BufferId vertices = backend::BufferId::None, indices = backend::BufferId::None;
+        bool indices32 = false;
+        bool worth_it = false; // false: built and found to share too little; the buffer itself is drawn
+    };
+    SharedForm shared_;
+    bool shared_made_ = false;
+    unsigned draws_unchanged_ = 0;
 
     backend::BufferId gpu_ = backend::BufferId::None;
     DWORD usage_ = 0, fvf_ = 0;
