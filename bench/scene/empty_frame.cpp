@@ -1,11 +1,10 @@
 // The device's empty frame, on and on: a full-screen window and device made as the engine makes them, each frame a
 // clear and a present and nothing else, until the process is killed. The scene benchmark counts its swaps as it
 // counts the program's.
-#include <windows.h>
+#include <cstdio>
 
 #include <d3d9.h>
-
-#include <cstdio>
+#include <windows.h>
 
 namespace
 {
@@ -24,8 +23,8 @@ int main()
     wc.lpszClassName = "EmptyFrame";
     if (!RegisterClassExA(&wc))
         return 1;
-    HWND window = CreateWindowExA(0, "EmptyFrame", "empty frame", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, NULL, NULL,
-                                  NULL, NULL);
+    HWND window =
+        CreateWindowExA(0, "EmptyFrame", "empty frame", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, NULL, NULL, NULL, NULL);
     IDirect3D9* d3d = window ? Direct3DCreate9(D3D_SDK_VERSION) : NULL;
     D3DDISPLAYMODE mode{};
     if (!d3d || FAILED(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &mode)))

@@ -168,8 +168,7 @@ void BM_KitOverRaw(benchmark::State& state)
     state.counters["boxes"] = count;
     state.counters["kit_us"] = std::chrono::duration<double, std::micro>(kit_time).count() / state.iterations();
     state.counters["raw_us"] = std::chrono::duration<double, std::micro>(raw_time).count() / state.iterations();
-    state.counters["kit_over_raw"] =
-        raw_time.count() > 0 ? double(kit_time.count()) / double(raw_time.count()) : 0.0;
+    state.counters["kit_over_raw"] = raw_time.count() > 0 ? double(kit_time.count()) / double(raw_time.count()) : 0.0;
 }
 
 } // namespace

@@ -101,8 +101,8 @@ struct LayerWindows : ::testing::Test
             float x, y, z, rhw;
             D3DCOLOR colour;
         };
-        const Vertex v[4] = {{x1, y1, z, 1, colour}, {x2, y1, z, 1, colour}, {x1, y2, z, 1, colour},
-                             {x2, y2, z, 1, colour}};
+        const Vertex v[4] = {
+            {x1, y1, z, 1, colour}, {x2, y1, z, 1, colour}, {x1, y2, z, 1, colour}, {x2, y2, z, 1, colour}};
         device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
         ASSERT_EQ(D3D_OK, device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex)));
     }
