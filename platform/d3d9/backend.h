@@ -118,6 +118,10 @@ TextureId create_texture(Context* context, UINT width, UINT height, UINT levels,
 // Writes a whole level from top-row-first texels of `format` (pitch width x texel size). Forgets the texture binding.
 void upload_texture_level(Context* context, TextureId texture, UINT level, UINT width, UINT height, D3DFORMAT format,
                           const void* texels);
+// Reads a whole level back into top-row-first texels of `format` (pitch width x texel size), as uploaded. Forgets the
+// texture binding.
+void read_texture_level(Context* context, TextureId texture, UINT level, UINT width, UINT height, D3DFORMAT format,
+                        void* texels);
 // Builds levels 1 and up from level 0.
 void generate_mip_levels(Context* context, TextureId texture);
 

@@ -222,6 +222,8 @@ HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* p
                                 width(Level), height(Level));
         offset = (size_t)pRect->top * pitch + (size_t)pRect->left * texel_size(format_);
     }
+    if (!restore(Level))
+        return refuse(E_OUTOFMEMORY, kMethod, "no memory for level %u", Level);
     pLockedRect->Pitch = (INT)pitch;
     pLockedRect->pBits = levels_[Level].data() + offset;
     locked_[Level] = true;
@@ -245,12 +247,40 @@ HRESULT Texture::UnlockRect(UINT Level)
     return D3D_OK;
 }
 
+namespace
+{
+// Levels from this size on leave the CPU once uploaded.
+constexpr std::size_t kKeptLevelBytes = 1u << 20;
+} // namespace
+
 void Texture::upload(UINT level)
 {
-    if (gpu_ == backend::TextureId::None || !device_->gl_usable())
+    if (gpu_ == backend::TextureId::None || !device_->gl_usable() || levels_[level].empty())
         return;
     backend::upload_texture_level(device_->gl_context(), gpu_, level, width(level), height(level), format_,
                                   levels_[level].data());
+    if (levels_[level].size() >= kKeptLevelBytes && !locked_[level])
+        std::vector<uint8_t>().swap(levels_[level]);
+}
+
+bool Texture::restore(UINT level)
+{
+    const std::size_t bytes = (std::size_t)width(level) * height(level) * texel_size(format_);
+    if (levels_[level].size() == bytes)
+        return true;
+    try
+    {
+        levels_[level].assign(bytes, 0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    // A released device keeps no texels: the level reads as zero then.
+    if (gpu_ != backend::TextureId::None && device_->gl_usable())
+        backend::read_texture_level(device_->gl_context(), gpu_, level, width(level), height(level), format_,
+                                    levels_[level].data());
+    return true;
 }
 
 // ---- VertexBuffer

@@ -98,17 +98,14 @@ class Texture final : public DeviceResource<IDirect3DTexture9>
     }
     UINT width(UINT level = 0) const;
     UINT height(UINT level = 0) const;
-    // Contents of a level as the CPU copy holds them (rows top first, width x texel size bytes apart).
-    const uint8_t* level_bits(UINT level) const
-    {
-        return levels_[level].data();
-    }
 
   private:
     explicit Texture(Device* device);
     ~Texture() override;
     void upload(UINT level);
     void flush();
+    // The CPU copy of a level, read back from GL when it was let go after its upload.
+    bool restore(UINT level);
 
     backend::TextureId gpu_ = backend::TextureId::None;
     UINT width_ = 0, height_ = 0, level_count_ = 1, gl_levels_ = 1;
@@ -117,6 +114,8 @@ class Texture final : public DeviceResource<IDirect3DTexture9>
     D3DPOOL pool_ = D3DPOOL_MANAGED;
     DWORD lod_ = 0;
     D3DTEXTUREFILTERTYPE autogen_filter_ = D3DTEXF_LINEAR;
+    // The CPU copy of each level. A large level goes once it is uploaded (GL holds the same texels), and comes back
+    // from GL when it is locked: a wallpaper does not stay in memory twice.
     std::vector<std::vector<uint8_t>> levels_;
     std::vector<DWORD> lock_flags_;
     std::vector<bool> locked_;
