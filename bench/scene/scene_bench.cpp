@@ -11,6 +11,8 @@
 //   --items 30                   desktop items (--items 50,200,1000 with --scaling: the program alone, per count)
 //   --scaling                    frame cost against the item count instead of the side-by-side table
 //   --zibs 16,50                 with --scaling: against the herd's size ("Additional Zib Number") instead
+//   --startup                    where the time to the first frame goes: the program once with its log on, the
+//                                times of its start-up lines after exec
 //   --repeat 3                   rounds of the program and the reference in turn; each round's ratio, then the
 //                                medians
 //   --profile FILE               also records the program with perf (call graphs) over the window at the first size
@@ -29,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <optional>
@@ -59,6 +62,7 @@ struct Options
     bool scaling = false;
     std::vector<int> zibs;
     int repeat = 1;
+    bool startup = false;
     std::string profile;
     bool profile_only = false;
 };
@@ -506,6 +510,64 @@ void print_profile(const std::string& file, double frames, double cpu_seconds_to
                     frames > 0 ? 1000.0 * cpu_seconds_total * (count / total) / frames : 0.0);
 }
 
+// Milliseconds since local midnight of a log line's time ("2026/12/19 07:19:48.953"), -1 when it has none.
+double log_line_ms(const std::string& line)
+{
+    unsigned hour = 0, minute = 0, second = 0, ms = 0;
+    if (std::sscanf(line.c_str(), "%*u/%*u/%*u %u:%u:%u.%u", &hour, &minute, &second, &ms) != 4)
+        return -1;
+    return (hour * 3600.0 + minute * 60.0 + second) * 1000.0 + ms;
+}
+
+// The program once with its log on: the log's start-up lines, each at its time after exec, then the first frame.
+void print_startup(double seconds)
+{
+    zmvo_test::ProgramHarness harness("Sleep=0\nDebug=1\n");
+    if (!harness.installed())
+        return;
+    SwapRecord record;
+    // The log writes local wall-clock times; exec is on the monotonic clock: the offset between the two, now.
+    timespec real{}, mono{};
+    clock_gettime(CLOCK_REALTIME, &real);
+    clock_gettime(CLOCK_MONOTONIC, &mono);
+    Measure m;
+    {
+        Child child({harness.program(), "/s"}, record, harness.folder());
+        m = measure(child.pid(), record, std::min(seconds, 1.0));
+    }
+    if (!m.ok)
+    {
+        std::printf("  (%s)\n", m.why.c_str());
+        return;
+    }
+    const double mono_ms = mono.tv_sec * 1000.0 + mono.tv_nsec / 1e6;
+    const std::time_t now = real.tv_sec;
+    std::tm local{};
+    localtime_r(&now, &local);
+    const double real_ms_of_day =
+        (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec) * 1000.0 + real.tv_nsec / 1e6;
+    const double exec_ms_of_day = real_ms_of_day + (double(record.get()->exec_ns) / 1e6 - mono_ms);
+    const char* const kMarks[] = {
+        "Calling Direct3DCreate9", "Direct3DCreate9() done",       "Calling CreateDevice",
+        "CreateDevice() done",     "D3DXCreateTextureFromFileEx(", "D3DXCreateTextureFromFileEx() done",
+        "Calling TokamakInit",     "TokamakInit() done",           "Starting message pump"};
+    std::istringstream log(harness.log());
+    std::string line;
+    size_t next = 0;
+    std::printf("  %10s  %s\n", "ms", "after exec");
+    while (std::getline(log, line) && next < sizeof kMarks / sizeof kMarks[0])
+        for (size_t k = next; k < sizeof kMarks / sizeof kMarks[0]; ++k)
+            if (line.find(kMarks[k]) != std::string::npos && log_line_ms(line) >= 0)
+            {
+                const size_t tab = line.find('\t');
+                std::printf("  %10.0f  %s\n", log_line_ms(line) - exec_ms_of_day,
+                            tab == std::string::npos ? line.c_str() : line.c_str() + tab + 1);
+                next = k + 1;
+                break;
+            }
+    std::printf("  %10.0f  first frame presented\n", m.first_frame_ms);
+}
+
 std::vector<int> parse_list(const std::string& text)
 {
     std::vector<int> values;
@@ -543,6 +605,8 @@ bool parse(int argc, char** argv, Options& o)
             o.scaling = true;
         else if (a == "--zibs" && has_value)
             o.zibs = parse_list(argv[++i]);
+        else if (a == "--startup")
+            o.startup = true;
         else if (a == "--repeat" && has_value)
             o.repeat = std::max(1, std::atoi(argv[++i]));
         else if (a == "--profile" && has_value)
@@ -615,6 +679,15 @@ int main(int argc, char** argv)
             continue;
         }
         SceneDesktop desktop(o.items.front());
+        if (o.startup)
+        {
+            std::printf("\n%dx%d, %d items: start-up, a cold start then a warm one (the driver's shader cache "
+                        "filled)\n",
+                        w, h, o.items.front());
+            print_startup(o.seconds);
+            print_startup(o.seconds);
+            continue;
+        }
         if (o.profile_only)
         {
             std::printf("\n%dx%d, %d items, \"Sleep\" 0:", w, h, o.items.front());
