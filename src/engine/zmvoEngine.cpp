@@ -276,7 +276,9 @@ int zmvoEngine::DoInit()
     TokamakInit();
     zmvoLog::Trace("<- TokamakInit() done.");
 
-    // TODO: Mavo, the vehicle list and the credits are built here, in that order, as their subsystems arrive.
+    // TODO: Mavo, the vehicle list and the credits are built here, in that order, as their subsystems arrive. The
+    // credits are `if (!InitCredits()) return 0;`, which needs Mavo's model in the cache: only Mavo puts it there.
+    // The whole-program credits tests (tests/e2e/credits_test.cpp) skip until then.
 
     InitCamera();
 
@@ -368,7 +370,7 @@ int zmvoEngine::DoFrame()
         // TODO: the herd, lamps and Mavo are drawn here as their subsystems arrive.
         if (swSettings->GetDisplayPhysics())
             RenderPhysicsDebug();
-        // TODO: the credits are drawn here (full screen only) once they exist.
+        UpdateCredits(dwFrameTime);
         if (swSettings->GetFPS())
         {
             char szText[64];

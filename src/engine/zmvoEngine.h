@@ -76,6 +76,13 @@ class zmvoEngine
     // The frame's camera step: its update by "Camera Speed" times the time step, then its view for the device.
     void UpdateCamera();
 
+    // The credits half (zmvoEngineCredits.cpp): the credits picture loaded from Mavo's model, which Mavo's
+    // construction puts into the model cache; 0 when the model is not there, which ends start-up.
+    int InitCredits();
+    // The frame's step of the credits overlay, inside the scene: its update with the frame's milliseconds, which
+    // draws it. Full screen only: a preview never shows the credits.
+    void UpdateCredits(DWORD dwFrameTime);
+
     float m_fAmbientLevel;       // the day/night level of the ambient light
     float m_fAmbientStep;        // the level's change per frame; its sign flips at each turn
     zmvoRelaxed<HWND> m_hWnd;    // the render window; empty until it exists; the settings dialog reads it
