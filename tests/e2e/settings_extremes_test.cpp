@@ -2,8 +2,10 @@
 // scene and ends at once on a key, and a run started full screen leaves the file as it found it.
 #include "support/fixture_desktop.h"
 #include "support/program_harness.h"
+#include "win32/shell/shell_windows.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -42,12 +44,28 @@ std::string settings_with(const std::string& key, const std::string& value, bool
     return text;
 }
 
-// The picture holds more than one colour: a scene, not a cleared or frozen screen.
+// The picture holds more than one colour: a scene, not a cleared screen.
 bool drawn(const Screenshot& shot)
 {
     if (shot.empty())
         return false;
     return std::any_of(shot.pixels.begin(), shot.pixels.end(), [&](uint32_t p) { return p != shot.pixels[0]; });
+}
+
+// Pixels right of `left` that differ between the two pictures: what moves on the floor beside the icons, which
+// only the characters (and the lamps they carry) do.
+int moved_pixels(const Screenshot& a, const Screenshot& b, int left)
+{
+    if (a.width != b.width || a.height != b.height)
+        return 0;
+    int count = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = left; x < a.width; ++x)
+            count +=
+                a.pixels[size_t(y) * size_t(a.width) + size_t(x)] != b.pixels[size_t(y) * size_t(a.width) + size_t(x)]
+                    ? 1
+                    : 0;
+    return count;
 }
 
 class SettingsExtremes : public zmvo_test::DesktopTest
@@ -57,24 +75,32 @@ class SettingsExtremes : public zmvo_test::DesktopTest
 TEST_F(SettingsExtremes, EveryKeyAtEveryExtremeStartsDrawsAndEndsOnAKey)
 {
     make_desktop(12);
+    int columns_right = 0;
+    for (const auto& e : platform::win32::listview::desktop_entries())
+        columns_right = std::max(columns_right, int(e.bounds.right));
     struct Row
     {
         std::string what;
         std::string settings;
         bool log;
+        bool characters; // Zibs or lamp carriers are made
     };
     std::vector<Row> rows;
     // All keys at once at each kind of value, the log on to tell how the run went.
+    // Only a number above 0 makes Zibs or lamps (the number beyond any int the most the herd and the lamps allow).
     for (const char* v : kValues)
-        rows.push_back({std::string("every key at \"") + v + "\"", settings_with("", v, true), true});
-    // Each key alone far beyond its range, the others at their defaults: no slow frame of another key hides it.
-    for (const char* k : kKeys)
-        if (std::string(k) != "debug")
-            rows.push_back({std::string(k) + " alone at 99999999999", settings_with(k, "99999999999", true), true});
+        rows.push_back({std::string("every key at \"") + v + "\"", settings_with("", v, true), true,
+                        std::string(v) == "99999999999"});
+    // Each number that is read uncorrected or drives the characters, alone far beyond its range, the others at their
+    // defaults: no second's frame of a huge "Sleep" hides what it does. (The switches are on for any number, as at
+    // -1; "Lights Number" and "PreviewRatio" are bounded, or not read by a full-screen run.)
+    for (const char* k : {"Free Camera Delay", "Camera Speed", "Desktop detail", "Alternate", "Additional Zib Number",
+                          "Ambient", "Emissive"})
+        rows.push_back({std::string(k) + " alone at 99999999999", settings_with(k, "99999999999", true), true, true});
     // The log switch itself: on for any non-zero number, off for the rest.
     for (const char* v : kValues)
         rows.push_back({std::string("debug at \"") + v + "\"", settings_with("debug", v, false),
-                        std::string(v) == "-1" || std::string(v) == "99999999999"});
+                        std::string(v) == "-1" || std::string(v) == "99999999999", true});
 
     for (const Row& row : rows)
     {
@@ -91,7 +117,21 @@ TEST_F(SettingsExtremes, EveryKeyAtEveryExtremeStartsDrawsAndEndsOnAKey)
         }
         // Frames come, and they show a scene.
         ASSERT_TRUE(harness.runs_for_frames(program, 3)) << harness.log();
-        EXPECT_TRUE(drawn(harness.screenshot()));
+        Screenshot before_moves = harness.screenshot();
+        EXPECT_TRUE(drawn(before_moves));
+        if (row.characters)
+        {
+            // The characters walk and their lamps move with them.
+            bool moved = false;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(zmvo_test::kFramesBoundMs);
+            while (!moved && std::chrono::steady_clock::now() < end && harness.runs_for_frames(program, 2))
+            {
+                const Screenshot after = harness.screenshot();
+                moved = moved_pixels(before_moves, after, columns_right + 8) > 100;
+                before_moves = after;
+            }
+            EXPECT_TRUE(moved) << "nothing moved beside the icons";
+        }
         harness.press_key(XK_space);
         ASSERT_TRUE(program.ends_within(kEndBoundMs));
         EXPECT_EQ(program.exit_code(), 0);
