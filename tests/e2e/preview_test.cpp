@@ -5,6 +5,7 @@
 #include "win32/shell/shell_windows.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -105,10 +106,25 @@ int pixels_near(const Screenshot& shot, int x, int y, int width, int height, zmv
     return count;
 }
 
-// Redraws between two pictures that must agree for the preview to be at rest, and how many times to try: bodies
-// sleep after two simulated seconds at rest.
+// Redraws between two pictures that must agree for the icons to be at rest, and how many times to try: bodies sleep
+// after two simulated seconds at rest.
 constexpr int kRestFrames = 15;
 constexpr int kRestTries = 100;
+
+// Pixels left of `right` that differ clearly (by more than the slow drift of a moving light) between two pictures.
+int changed_pixels(const Screenshot& a, const Screenshot& b, int right)
+{
+    if (a.width != b.width || a.height != b.height)
+        return a.width * a.height;
+    int count = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < std::min(right, a.width); ++x)
+        {
+            const zmvo_test::Rgb p = a.rgb(x, y), q = b.rgb(x, y);
+            count += std::abs(p.r - q.r) > 24 || std::abs(p.g - q.g) > 24 || std::abs(p.b - q.b) > 24 ? 1 : 0;
+        }
+    return count;
+}
 
 class PreviewOfADesktop : public zmvo_test::DesktopTest
 {
@@ -137,25 +153,29 @@ TEST_F(PreviewOfADesktop, APreviewShowsTheWholeDesktopInDemoModeAtTheHostsSize)
         << harness.log();
     EXPECT_TRUE(harness.wait_for_log("<-zmvoDesktop::DemoElementsOnDesktop() done.")) << harness.log();
     ASSERT_NE(harness.wait_for_window(parent), 0u);
-    // Until the icons lie still (the same picture three times running): while they fall they hang nearer the eye,
-    // larger and off their places.
+    // Until the icons lie still (their strip of the picture the same three times running; the characters and the
+    // light of Mavo's lantern move on beside them): while they fall they hang nearer the eye, larger and off their
+    // places.
+    int strip = 0;
+    for (const auto& e : entries)
+        strip = std::max(strip, int(e.bounds.right) / 2 + 4);
     Screenshot shot = harness.screenshot(parent);
     int same = 0;
     for (int tries = 0; tries < kRestTries && same < 2; ++tries)
     {
         ASSERT_TRUE(harness.runs_for_frames(program, kRestFrames));
         Screenshot next = harness.screenshot(parent);
-        same = next.pixels == shot.pixels ? same + 1 : 0;
+        same = changed_pixels(shot, next, strip) <= 4 ? same + 1 : 0;
         shot = next;
     }
-    const bool still = same == 2;
-    EXPECT_TRUE(still) << "the preview did not come to rest";
+    EXPECT_EQ(same, 2) << "the icons did not come to rest";
     ASSERT_EQ(shot.width, int(width));
     ASSERT_EQ(shot.height, int(height));
     shot.save("e2e-preview-demo");
 
-    // The background colour under the middle of the desktop, where no icon lies.
-    EXPECT_TRUE(zmvo_test::near_rgb(shot.rgb(shot.width / 2, shot.height / 2), zmvo_test::kBackground, 20));
+    // The background colour below the icons, far from the lantern's light at the middle and the lamps that walk in
+    // from the right.
+    EXPECT_TRUE(zmvo_test::near_rgb(shot.rgb(8, shot.height - 8), zmvo_test::kBackground, 20));
     for (size_t k = 0; k < entries.size(); ++k)
     {
         SCOPED_TRACE(entries[k].text);
