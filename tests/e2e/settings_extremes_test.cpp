@@ -83,24 +83,21 @@ TEST_F(SettingsExtremes, EveryKeyAtEveryExtremeStartsDrawsAndEndsOnAKey)
         std::string what;
         std::string settings;
         bool log;
-        bool characters; // Zibs or lamp carriers are made
     };
     std::vector<Row> rows;
     // All keys at once at each kind of value, the log on to tell how the run went.
-    // Only a number above 0 makes Zibs or lamps (the number beyond any int the most the herd and the lamps allow).
     for (const char* v : kValues)
-        rows.push_back({std::string("every key at \"") + v + "\"", settings_with("", v, true), true,
-                        std::string(v) == "99999999999"});
+        rows.push_back({std::string("every key at \"") + v + "\"", settings_with("", v, true), true});
     // Each number that is read uncorrected or drives the characters, alone far beyond its range, the others at their
     // defaults: no second's frame of a huge "Sleep" hides what it does. (The switches are on for any number, as at
     // -1; "Lights Number" and "PreviewRatio" are bounded, or not read by a full-screen run.)
     for (const char* k : {"Free Camera Delay", "Camera Speed", "Desktop detail", "Alternate", "Additional Zib Number",
                           "Ambient", "Emissive"})
-        rows.push_back({std::string(k) + " alone at 99999999999", settings_with(k, "99999999999", true), true, true});
+        rows.push_back({std::string(k) + " alone at 99999999999", settings_with(k, "99999999999", true), true});
     // The log switch itself: on for any non-zero number, off for the rest.
     for (const char* v : kValues)
         rows.push_back({std::string("debug at \"") + v + "\"", settings_with("debug", v, false),
-                        std::string(v) == "-1" || std::string(v) == "99999999999", true});
+                        std::string(v) == "-1" || std::string(v) == "99999999999"});
 
     for (const Row& row : rows)
     {
@@ -119,19 +116,16 @@ TEST_F(SettingsExtremes, EveryKeyAtEveryExtremeStartsDrawsAndEndsOnAKey)
         ASSERT_TRUE(harness.runs_for_frames(program, 3)) << harness.log();
         Screenshot before_moves = harness.screenshot();
         EXPECT_TRUE(drawn(before_moves));
-        if (row.characters)
+        // Mavo walks in every run, whatever the herd and the lamps number; the Zibs and the lamps with him.
+        bool moved = false;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(zmvo_test::kFramesBoundMs);
+        while (!moved && std::chrono::steady_clock::now() < end && harness.runs_for_frames(program, 2))
         {
-            // The characters walk and their lamps move with them.
-            bool moved = false;
-            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(zmvo_test::kFramesBoundMs);
-            while (!moved && std::chrono::steady_clock::now() < end && harness.runs_for_frames(program, 2))
-            {
-                const Screenshot after = harness.screenshot();
-                moved = moved_pixels(before_moves, after, columns_right + 8) > 100;
-                before_moves = after;
-            }
-            EXPECT_TRUE(moved) << "nothing moved beside the icons";
+            const Screenshot after = harness.screenshot();
+            moved = moved_pixels(before_moves, after, columns_right + 8) > 100;
+            before_moves = after;
         }
+        EXPECT_TRUE(moved) << "nothing moved beside the icons";
         harness.press_key(XK_space);
         ASSERT_TRUE(program.ends_within(kEndBoundMs));
         EXPECT_EQ(program.exit_code(), 0);
