@@ -1,7 +1,7 @@
 // The whole show as a user sees it, on a desktop of thirty items of its own on a 1024 x 768 screen: the icons drop and
-// settle, the Zibs kick icons about and over the edge of the world, the camera leaves the overview for its flight
-// and comes back, day turns to night; then a key ends it at once and the settings file is as it was. What the log's
-// traces tell is read there; the rest from the screen.
+// settle, the credits fade in, the Zibs kick icons about and over the edge of the world, Mavo puts a fallen one back
+// at its place, the camera leaves the overview for its flight and comes back, day turns to night; then a key ends it
+// at once and the settings file is as it was. What the log's traces tell is read there; the rest from the screen.
 #include "support/credits_picture.h"
 #include "support/fixture_desktop.h"
 #include "support/private_x_server.h"
@@ -158,6 +158,24 @@ double floor_median(const Screenshot& shot, int left)
     return values[values.size() / 2];
 }
 
+// The share of the credits picture's opaque pixels that the screen shows in their colour at the corner.
+double credits_shown(const Screenshot& shot, const zmvo_test::CreditsPicture& picture)
+{
+    const int left = zmvo_test::credits_left(shot.width), top = zmvo_test::credits_top(shot.height);
+    long counted = 0, matching = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x)
+        {
+            if (!picture.opaque[picture.at(x, y)])
+                continue;
+            ++counted;
+            const Rgb want = picture.colours[picture.at(x, y)], got = shot.rgb(left + x, top + y);
+            if (std::abs(got.r - want.r) <= 3 && std::abs(got.g - want.g) <= 3 && std::abs(got.b - want.b) <= 3)
+                ++matching;
+        }
+    return counted == 0 ? 0.0 : double(matching) / double(counted);
+}
+
 // A wallpaper of the screen's size with a structure that tells one place of the floor from another under any light:
 // blocks of two colours in a fixed random order (neither of them black, which the floor makes transparent).
 std::string block_wallpaper(int width, int height)
@@ -220,6 +238,40 @@ std::vector<int> ids_in(const std::string& log, const std::string& tail)
     return out;
 }
 
+// The lines of the two icon-wrapper traces, in order, as (fell?, id).
+std::vector<std::pair<bool, int>> falls_and_returns(const std::string& log)
+{
+    std::vector<std::pair<bool, int>> out;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);)
+    {
+        const size_t at = line.find("iconID=");
+        if (at == std::string::npos)
+            continue;
+        const bool fell = line.find(" fell and was disposed.") != std::string::npos;
+        const bool back = line.find(" was recycled.") != std::string::npos;
+        if (fell || back)
+            out.push_back({fell, std::stoi(line.substr(at + 7))});
+    }
+    return out;
+}
+
+// An icon put back that had fallen and had not been put back since: the first such, or -1.
+int first_put_back_after_its_fall(const std::string& log)
+{
+    std::multiset<int> fallen;
+    for (const auto& [fell, id] : falls_and_returns(log))
+    {
+        if (fell)
+            fallen.insert(id);
+        else if (fallen.count(id) > 0)
+            return id;
+        else
+            return -2; // put back without a fall: no story of ours
+    }
+    return -1;
+}
+
 class Story : public zmvo_test::DesktopTest
 {
 };
@@ -249,6 +301,9 @@ TEST_F(Story, TheWholeShowOnOneDesktop)
     }
     ASSERT_TRUE(top && bottom && entries[0].bounds.left == 0) << "the fixture no longer reaches the screen's edges";
 
+    const zmvo_test::CreditsPicture credits = zmvo_test::decode_credits_bmp(zmvo_test::credits_file());
+    ASSERT_FALSE(credits.empty()) << "the credits picture is missing from the build's assets";
+
     ProgramHarness harness(kSettings);
     ASSERT_NE(harness.display(), nullptr);
     const std::string settings_before = harness.settings();
@@ -259,10 +314,12 @@ TEST_F(Story, TheWholeShowOnOneDesktop)
     // What the screen has shown so far, in the order the story tells it.
     bool airborne = false; // the floor drawn and the icons not yet at their places
     bool settled = false;  // every icon at its place, twice running
-    bool kicked = false;   // in the overview, an icon away from every icon's place
-    bool away = false;     // the view left the overview: hardly a square of the floor where it was
-    bool back = false;     // and came back to it
-    bool night = false;    // the floor of that overview far darker than the settled day's
+    bool credits_absent = false, credits_whole = false;
+    bool fell_noted = false, put_back_noted = false;
+    bool kicked = false; // in the overview, an icon away from every icon's place
+    bool away = false;   // the view left the overview: hardly a square of the floor where it was
+    bool back = false;   // and came back to it
+    bool night = false;  // the floor of that overview far darker than the settled day's
     int settled_run = 0;
     int overview_run = 0;
     const std::vector<RECT> squares = floor_squares(right_of_columns, 1024, 768);
@@ -284,8 +341,8 @@ TEST_F(Story, TheWholeShowOnOneDesktop)
 
     auto told = [&] {
         const std::string log = harness.log();
-        return airborne && settled && kicked && away && back && night &&
-               !ids_in(log, " fell and was disposed.").empty();
+        return airborne && settled && credits_absent && credits_whole && kicked && away && back && night &&
+               !ids_in(log, " fell and was disposed.").empty() && first_put_back_after_its_fall(log) >= 0;
     };
     while (!told())
     {
@@ -298,6 +355,33 @@ TEST_F(Story, TheWholeShowOnOneDesktop)
         const Screenshot shot = harness.screenshot();
         ASSERT_EQ(shot.width, 1024);
         ASSERT_EQ(shot.height, 768);
+
+        // The traces, noted on the timeline when they first come.
+        const std::string log_now = harness.log();
+        if (!fell_noted && !ids_in(log_now, " fell and was disposed.").empty())
+        {
+            fell_noted = true;
+            note("icon " + std::to_string(ids_in(log_now, " fell and was disposed.")[0]) + " fell off the world", shot,
+                 "fell");
+        }
+        const int put_back = first_put_back_after_its_fall(log_now);
+        if (!put_back_noted && put_back >= 0)
+        {
+            put_back_noted = true;
+            note("Mavo put icon " + std::to_string(put_back) + " back at its place", shot, "put-back");
+        }
+
+        const double corner = credits_shown(shot, credits);
+        if (!credits_absent && !credits_whole && corner < 0.05)
+        {
+            credits_absent = true;
+            note("the credits' corner is empty", shot, "credits-absent");
+        }
+        if (credits_absent && !credits_whole && corner > 0.99)
+        {
+            credits_whole = true;
+            note("the credits have faded in", shot, "credits");
+        }
 
         int at_place = 0;
         for (const DesktopEntry& e : entries)
@@ -357,6 +441,7 @@ TEST_F(Story, TheWholeShowOnOneDesktop)
 
     const std::string log = harness.log();
     EXPECT_FALSE(ids_in(log, " fell and was disposed.").empty());
+    EXPECT_GE(first_put_back_after_its_fall(log), 0) << log;
 
     // A key ends it at once, the way it always ends: through the pump's end and the shut-down.
     harness.press_key(XK_space);
