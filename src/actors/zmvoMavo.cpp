@@ -2,6 +2,7 @@
 #include "actors/zmvoMavo.h"
 
 #include "actors/zmvoCamera.h"
+#include "actors/zmvoCharacterPose.h"
 #include "actors/zmvoLightManager.h"
 #include "actors/zmvoMavoWanderState.h"
 #include "desktop/zmvoDesktop.h"
@@ -34,17 +35,6 @@ const D3DXVECTOR3 kLanternLight(3.0f, 3.0f, 0.0f);
 const float kLanternDrop = 36.0f; // the lantern hangs this far below the hand
 const D3DXVECTOR3 kLanternSize(70.0f, 60.0f, 70.0f);
 const float kHalfPi = 1.57079632679f;
-
-// The drawn ambient: the device's ambient colour, 0xAARRGGBB, split into red, green, blue and alpha over 255.
-D3DXVECTOR4 AmbientOf(IDirect3DDevice9* pDevice, float fFactor)
-{
-    DWORD dwAmbient = 0;
-    pDevice->GetRenderState(D3DRS_AMBIENT, &dwAmbient);
-    const float s = fFactor / 255.0f;
-    return D3DXVECTOR4(static_cast<float>((dwAmbient >> 16) & 0xFF) * s,
-                       static_cast<float>((dwAmbient >> 8) & 0xFF) * s, static_cast<float>(dwAmbient & 0xFF) * s,
-                       static_cast<float>((dwAmbient >> 24) & 0xFF) * s);
-}
 
 // The world position of offset in a joint's space under the body's world matrix.
 D3DXVECTOR3 OnJoint(const D3DXVECTOR3& offset, const D3DXMATRIX& matJoint, const D3DXMATRIX& matWorld)
@@ -215,40 +205,14 @@ void zmvoMavo::AdvanceFrame(const zmvoState<zmvoMavo>& state, float fStep)
 
 void zmvoMavo::ComposeWorldMatrix()
 {
-    D3DXMATRIX matScale, matTranslation, matTurn, matBasis;
-    D3DXMatrixScaling(&matScale, m_fScale, m_fScale, m_fScale);
-    const Vec3 p = GetPosition();
-    D3DXMatrixTranslation(&matTranslation, p.x, p.y, p.z);
-
-    const Vec3 f = GetForward();
-    const Vec3 s = GetSide();
-    const D3DXVECTOR3 vForward(f.x, f.y, f.z);
-    const D3DXVECTOR3 vSide(s.x, s.y, s.z);
-    D3DXVECTOR3 vUnitSide, vUp;
-    D3DXVec3Normalize(&vUnitSide, &vSide);
-    D3DXVec3Cross(&vUp, &vUnitSide, &vForward);
-    D3DXMatrixIdentity(&matBasis);
-    matBasis._11 = vForward.x;
-    matBasis._12 = vForward.y;
-    matBasis._13 = vForward.z;
-    matBasis._21 = vUp.x;
-    matBasis._22 = vUp.y;
-    matBasis._23 = vUp.z;
-    matBasis._31 = vUnitSide.x;
-    matBasis._32 = vUnitSide.y;
-    matBasis._33 = vUnitSide.z;
-
-    D3DXMatrixRotationY(&matTurn, kHalfPi);
-    D3DXMatrixMultiply(&m_matWorld, &matTurn, &matBasis);
-    D3DXMatrixMultiply(&m_matWorld, &m_matWorld, &matScale);
-    D3DXMatrixMultiply(&m_matWorld, &m_matWorld, &matTranslation);
+    ComposeCharacterWorld(GetPosition(), GetForward(), GetSide(), m_fScale, &m_matWorld);
 }
 
 void zmvoMavo::Render(bool bPlain)
 {
     if (m_pDevice == NULL || m_pBodyMesh == NULL)
         return;
-    m_pBodyMesh->m_vAmbient = AmbientOf(m_pDevice, kAmbientFactor);
+    m_pBodyMesh->m_vAmbient = CharacterAmbient(m_pDevice, kAmbientFactor);
     ComposeWorldMatrix();
     m_pDevice->SetTransform(D3DTS_WORLD, &m_matWorld);
 

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <random>
@@ -342,6 +344,32 @@ int run_as_saver_user(const std::vector<std::string>& command, const std::string
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Ends every process running that program file and says how many there were: a hack its host failed to stop would
+// otherwise draw over the windows of the tests that come after.
+int kill_runs_of(const std::string& program)
+{
+    int found = 0;
+    if (DIR* processes = opendir("/proc"))
+    {
+        while (const dirent* entry = readdir(processes))
+        {
+            const pid_t pid = static_cast<pid_t>(atoi(entry->d_name));
+            if (pid <= 0)
+                continue;
+            char target[4096] = {};
+            const std::string link = "/proc/" + std::string(entry->d_name) + "/exe";
+            const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+            if (length > 0 && program == std::string(target, size_t(length)))
+            {
+                ++found;
+                kill(pid, SIGKILL);
+            }
+        }
+        closedir(processes);
+    }
+    return found;
+}
+
 // The real daemon: configured as a user would (a GL hack "zibnmavo -root" in ~/.xscreensaver), activated, then
 // deactivated. It starts the program with "--root" and its window in XSCREENSAVER_WINDOW, and stops it with SIGTERM.
 TEST(HostTest, UnderTheRealXScreenSaverDaemon)
@@ -430,6 +458,7 @@ TEST(HostTest, UnderTheRealXScreenSaverDaemon)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(find_in_tree(display, DefaultRootWindow(display)), 0u);
+    EXPECT_EQ(kill_runs_of(harness.program()), 0) << "the hack outlived its host";
 }
 
 } // namespace
