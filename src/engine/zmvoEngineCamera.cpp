@@ -1,6 +1,7 @@
 // zmvoEngine, the camera half: the path the camera flies along and the camera's step in every frame.
 #include "actors/zmvoCamera.h"
 #include "engine/zmvoEngine.h"
+#include "engine/zmvoFrameTimer.h"
 #include "shell/zmvoScreenMetrics.h"
 #include "shell/zmvoSettings.h"
 
@@ -24,6 +25,7 @@ void zmvoEngine::UpdateCamera()
     zmvoCamera* pCamera = swCamera.Get();
     if (pCamera == NULL)
         return;
-    pCamera->Update(static_cast<float>(swSettings->GetCameraSpeed()) * m_fElapsedTime);
+    const int iSpeed = zmvoFrameTimer::BoundedCameraSpeed(swSettings->GetCameraSpeed());
+    pCamera->Update(static_cast<float>(iSpeed) * m_fElapsedTime);
     m_pDevice->SetTransform(D3DTS_VIEW, pCamera->GetViewMatrix());
 }

@@ -4,6 +4,7 @@ namespace
 {
 const DWORD kLongestFrame = 100;  // milliseconds a single frame may advance the characters
 const DWORD kLongestSleep = 1000; // milliseconds
+const int kFastestCamera = 20;    // the settings dialog's highest "Camera Speed"
 } // namespace
 
 zmvoFrameTimer::zmvoFrameTimer() : m_bStarted(false), m_dwPreviousTime(0), m_dwAccumulator(0), m_dwFrameTimeOnShow(0) {}
@@ -41,4 +42,11 @@ DWORD zmvoFrameTimer::BoundedSleep(int iSleep)
     if (iSleep < 0)
         return 0;
     return static_cast<DWORD>(iSleep) < kLongestSleep ? static_cast<DWORD>(iSleep) : kLongestSleep;
+}
+
+int zmvoFrameTimer::BoundedCameraSpeed(int iCameraSpeed)
+{
+    if (iCameraSpeed < 0)
+        return 0;
+    return iCameraSpeed < kFastestCamera ? iCameraSpeed : kFastestCamera;
 }

@@ -27,6 +27,11 @@ class zmvoFrameTimer
     // The per-frame sleep of the "Sleep" setting, bounded to 0..1000 ms: a negative value would sleep for weeks.
     static DWORD BoundedSleep(int iSleep);
 
+    // The "Camera Speed" setting as the camera's time factor, bounded to the dialog's range 0..20: a speed written
+    // into the file by hand, of millions, would fling the camera out of the world in one step and leave the screen
+    // black.
+    static int BoundedCameraSpeed(int iCameraSpeed);
+
   private:
     bool m_bStarted;           // false until the first reading
     DWORD m_dwPreviousTime;    // the previous frame's reading

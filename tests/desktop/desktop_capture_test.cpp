@@ -5,7 +5,9 @@
 #include "support/fixture_desktop.h"
 #include "support/standard_screen.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include <windows.h>
 
@@ -213,9 +215,10 @@ TEST_F(DesktopCapture, DirectoriesResultSaysWhetherBothFolderPathsWereRead)
 
 TEST_F(DesktopCapture, TheSampleDesktopShowsEveryItemWithAnIcon)
 {
-    const char* source = std::getenv("ZMVO_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    std::string share = std::string(source) + "/share";
+    // The sample desktop as the build puts it together, with the wallpaper it makes.
+    const char* build = std::getenv("ZMVO_BINARY_DIR");
+    ASSERT_NE(build, nullptr);
+    std::string share = std::string(build) + "/share";
     setenv("ZMVO_SHARE", share.c_str(), 1);
     setenv("PLATFORM_REGISTRY", (share + "/registry.reg").c_str(), 1);
     platform::win32::registry::reload();
@@ -226,7 +229,16 @@ TEST_F(DesktopCapture, TheSampleDesktopShowsEveryItemWithAnIcon)
     EXPECT_EQ(wp.style, 2);
     HANDLE picture = CreateFileA(wp.strBitmap, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(picture, INVALID_HANDLE_VALUE) << wp.strBitmap;
+    char header[26] = {};
+    DWORD read = 0;
+    EXPECT_TRUE(ReadFile(picture, header, sizeof header, &read, nullptr));
     CloseHandle(picture);
+    // Large enough not to show blocky when stretched over today's screens.
+    ASSERT_EQ(read, sizeof header);
+    int32_t size[2];
+    std::memcpy(size, header + 18, sizeof size);
+    EXPECT_EQ(size[0], 1920);
+    EXPECT_EQ(size[1], 1200);
     EXPECT_EQ(desktop.GetBackgroundColor(), 0xFF3A6EA5u);
     desktop.GetDesktopItems();
     size_t listed = desktop.GetItems().size();

@@ -125,4 +125,13 @@ TEST(FrameTimer, SleepIsBounded)
         EXPECT_EQ(zmvoFrameTimer::BoundedSleep(setting), slept) << setting;
 }
 
+TEST(FrameArithmetic, TheCameraSpeedStaysWithinTheDialogsRange)
+{
+    // The slider's own range passes unchanged; beyond it, as the dialog would have set it.
+    const std::pair<int, int> cases[] = {{12, 12}, {0, 0},     {20, 20},         {21, 20},
+                                         {-1, 0},  {1000, 20}, {2147483647, 20}, {-2147483647 - 1, 0}};
+    for (const auto& [setting, speed] : cases)
+        EXPECT_EQ(zmvoFrameTimer::BoundedCameraSpeed(setting), speed) << setting;
+}
+
 } // namespace

@@ -172,9 +172,10 @@ TEST_F(DesktopAtlasOnDevice, TitleCellsHoldWhiteTitlesOnTransparentKey)
 
 TEST_F(DesktopAtlasOnDevice, InitSetsUpTheSampleDesktopAndAMissingWallpaperLeavesTheBackgroundColour)
 {
-    const char* source = std::getenv("ZMVO_SOURCE_DIR");
-    ASSERT_NE(source, nullptr);
-    std::string share = std::string(source) + "/share";
+    // The sample desktop as the build puts it together, with the wallpaper it makes.
+    const char* build = std::getenv("ZMVO_BINARY_DIR");
+    ASSERT_NE(build, nullptr);
+    std::string share = std::string(build) + "/share";
     setenv("ZMVO_SHARE", share.c_str(), 1);
     setenv("PLATFORM_REGISTRY", (share + "/registry.reg").c_str(), 1);
     platform::win32::registry::reload();
