@@ -66,7 +66,8 @@ bool peek(ThreadState& thread, MSG* msg, HWND hwnd, UINT first, UINT last, UINT 
         return true;
     }
     if (first == 0 || (WM_PAINT >= first && WM_PAINT <= last))
-        for (const auto& w : windows_where([&](const WindowRecord& r) { return r.thread == &thread && r.invalid; }))
+        for (const auto& w :
+             windows_where([&](const WindowRecord& r) { return r.thread.get() == &thread && r.invalid; }))
             if (!hwnd || w->hwnd == hwnd)
             {
                 *msg = make_msg(w->hwnd, WM_PAINT, 0, 0, thread);
@@ -129,16 +130,16 @@ extern "C" LRESULT WINAPI DispatchMessageA(const MSG* msg)
     auto record = find_window(msg->hwnd);
     if (!record)
         return fail(ERROR_INVALID_WINDOW_HANDLE, LRESULT(0));
-    if (record->thread != &this_thread_state())
+    if (record->thread.get() != &this_thread_state())
         return fail(ERROR_ACCESS_DENIED, LRESULT(0));
     return call_procedure(record, msg->message, msg->wParam, msg->lParam);
 }
 
 extern "C" BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    ThreadState* thread = nullptr;
+    std::shared_ptr<ThreadState> thread;
     if (!hwnd)
-        thread = &this_thread_state();
+        thread = shared_this_thread_state();
     else if (auto record = find_window(hwnd))
         thread = record->thread;
     else
@@ -179,7 +180,7 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam,
     case WM_NCLBUTTONDOWN:
         if (wparam == HTCAPTION)
             if (auto record = find_window(hwnd);
-                record && !(record->style & WS_CHILD) && record->thread == &this_thread_state())
+                record && !(record->style & WS_CHILD) && record->thread.get() == &this_thread_state())
             {
                 const POINT start{static_cast<SHORT>(LOWORD(lparam)), static_cast<SHORT>(HIWORD(lparam))};
                 x11::drag_window(*record->thread, record->xid, start);

@@ -26,7 +26,7 @@ Table& table()
 // Ends the thread's windows without calling their procedures, then its connection (which takes the X windows).
 struct ThreadExit
 {
-    ThreadState* state = nullptr;
+    std::shared_ptr<ThreadState> state;
     ~ThreadExit()
     {
         if (!state)
@@ -46,17 +46,27 @@ struct ThreadExit
     }
 };
 
-} // namespace
-
-ThreadState& this_thread_state()
+std::shared_ptr<ThreadState>& thread_state_slot()
 {
     thread_local ThreadExit exit_guard;
     if (!exit_guard.state)
     {
-        exit_guard.state = new ThreadState; // never freed: posts from other threads may still name it
+        exit_guard.state = std::make_shared<ThreadState>();
         exit_guard.state->id = std::this_thread::get_id();
     }
-    return *exit_guard.state;
+    return exit_guard.state;
+}
+
+} // namespace
+
+ThreadState& this_thread_state()
+{
+    return *thread_state_slot();
+}
+
+std::shared_ptr<ThreadState> shared_this_thread_state()
+{
+    return thread_state_slot();
 }
 
 std::shared_ptr<WindowRecord> find_window(HWND hwnd)

@@ -16,8 +16,9 @@ namespace platform::win32::user
 
 struct WindowRecord;
 
-// One per thread that has touched windows or messages. Never freed: another thread may still post to it after
-// the thread ended (the post then fails).
+// One per thread that has touched windows or messages, shared by the thread and its windows' records: another
+// thread that found a window may still post to it after the thread ended (the post then fails), so it goes with
+// the last of them.
 struct ThreadState
 {
     std::thread::id id;
@@ -43,7 +44,7 @@ struct WindowRecord
     DWORD ex_style = 0;
     HWND parent = nullptr; // WS_CHILD: the parent (own or foreign)
     HWND owner = nullptr;  // pop-up: the owner
-    ThreadState* thread = nullptr;
+    std::shared_ptr<ThreadState> thread;
     RECT rect{}; // relative to the parent, or to the screen for top-level windows
     bool visible = false;
     bool invalid = false; // has a region to paint
@@ -53,6 +54,8 @@ struct WindowRecord
 
 // The calling thread's state, made on first use.
 ThreadState& this_thread_state();
+// The same, for a record that keeps it.
+std::shared_ptr<ThreadState> shared_this_thread_state();
 
 // The table: lookups return a shared_ptr so that a record outlives a concurrent destruction while it is used.
 std::shared_ptr<WindowRecord> find_window(HWND hwnd);

@@ -163,7 +163,7 @@ extern "C" HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR
     record->ex_style = ex_style;
     record->parent = child ? parent : nullptr;
     record->owner = child ? nullptr : parent;
-    record->thread = &thread;
+    record->thread = shared_this_thread_state();
     record->rect = spec.rect;
     add_window(record);
 
@@ -199,7 +199,7 @@ extern "C" BOOL WINAPI DestroyWindow(HWND hwnd)
     auto record = find_window(hwnd);
     if (!record)
         return fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
-    if (record->thread != &this_thread_state())
+    if (record->thread.get() != &this_thread_state())
         return fail(ERROR_ACCESS_DENIED, FALSE); // only the owning thread destroys a window
     destroy_window_tree(record, false);
     return TRUE;
@@ -234,7 +234,7 @@ extern "C" BOOL WINAPI UpdateWindow(HWND hwnd)
     auto record = find_window(hwnd);
     if (!record)
         return fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
-    if (record->thread == &this_thread_state())
+    if (record->thread.get() == &this_thread_state())
         x11::pump_events(*record->thread); // picks up the Expose of a window just shown
     if (record->invalid)
         call_procedure(record, WM_PAINT, 0, 0);
