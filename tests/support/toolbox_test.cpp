@@ -49,8 +49,9 @@ TEST(TempFolder, OneStillAliveWhenTheProcessExitsGoesToo)
     environment.set("TMPDIR", base.path());
     EXPECT_EXIT(
         {
-            // As a death test's fixture or a program path that calls exit leaves it: never destroyed.
-            auto* left = new zmvo_test::TempFolder;
+            // As a death test's fixture or a program path that calls exit leaves it: never destroyed, though
+            // still referenced (a leak checker at exit has nothing to say about it).
+            static zmvo_test::TempFolder* left = new zmvo_test::TempFolder;
             left->write("inner/file", "x");
             std::exit(left->path().empty() ? 1 : 0);
         },
