@@ -176,8 +176,9 @@ void draw_screen(Context* context, TextureId texture, const ScreenVertex* vertic
 // ---- Shader programs (gl_programs.cpp)
 
 // Compiles and links two GLSL texts. The vertex inputs are at the fixed locations of vertex_layout.h;
-// `integer_blend_indices` says how BLENDINDICES is fed. Null on failure, with the compile and link messages appended
-// to *log (when not NULL); on success any warnings are appended.
+// `integer_blend_indices` says how BLENDINDICES is fed, and must agree with its input's type (unsigned when set). Null
+// on failure, with the compile and link messages appended to *log (when not NULL); on success any warnings are
+// appended.
 Program* create_program(Context* context, const std::string& vertex_glsl, const std::string& fragment_glsl,
                         bool integer_blend_indices, std::string* log);
 // Deletes the program's GL objects and frees it; a pass drawn with it is forgotten.
@@ -189,7 +190,9 @@ void forget_program(Program* program);
 // whenever the program draws. False when the program has no active block at that binding or `size` is smaller than
 // the block's data size; true again for a binding already given a buffer of that size.
 bool attach_block(Context* context, Program* program, unsigned binding, std::size_t size);
-// Uploads `size` bytes (the whole CPU copy) into the buffer of the block at `binding` (attach_block first).
-void upload_block(Context* context, Program* program, unsigned binding, const void* bytes, std::size_t size);
+// Uploads `size` bytes of the block's CPU copy, which start at `offset` in it, into the same place of the buffer of
+// the block at `binding` (attach_block first).
+void upload_block(Context* context, Program* program, unsigned binding, std::size_t offset, const void* bytes,
+                  std::size_t size);
 
 } // namespace platform::d3d9::backend

@@ -35,7 +35,8 @@ struct UniformBlock
     ShaderProgram* program; // fixed
     unsigned binding;       // fixed
     std::vector<unsigned char> bytes;
-    bool dirty = false; // written since the last upload
+    // Bytes [dirty_begin, dirty_end) changed since the last upload; empty when dirty_end <= dirty_begin.
+    std::size_t dirty_begin = 0, dirty_end = 0;
 };
 
 // A program of the effect framework (device_bridge.h: create_shader_program).

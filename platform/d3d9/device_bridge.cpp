@@ -4,6 +4,7 @@
 #include "d3d9/device.h"
 #include "d3d9/refuse.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::d3d9
@@ -118,10 +119,20 @@ bool write_block(UniformBlock* block, std::size_t offset, const void* bytes, std
         report("write_block", "%zu bytes at %zu leave the block's %zu", n, offset, block->bytes.size());
         return false;
     }
-    if (n > 0)
+    unsigned char* at = block->bytes.data() + offset;
+    // Bytes written again with the value they hold are not uploaded again.
+    if (n == 0 || std::memcmp(at, bytes, n) == 0)
+        return true;
+    std::memcpy(at, bytes, n);
+    if (block->dirty_end <= block->dirty_begin)
     {
-        std::memcpy(block->bytes.data() + offset, bytes, n);
-        block->dirty = true;
+        block->dirty_begin = offset;
+        block->dirty_end = offset + n;
+    }
+    else
+    {
+        block->dirty_begin = std::min(block->dirty_begin, offset);
+        block->dirty_end = std::max(block->dirty_end, offset + n);
     }
     return true;
 }

@@ -99,9 +99,10 @@ void release_shader_program(IDirect3DDevice9* device, ShaderProgram* program);
 // program: null.
 UniformBlock* program_block(ShaderProgram* program, unsigned binding, std::size_t size);
 
-// Copies `n` bytes to `offset` in the block's CPU copy and marks the block dirty. The device uploads the dirty
-// blocks of the current pass inside each draw, just before drawing, so a write made after set_shader_pass reaches
-// the next draw, and a block that did not change is not uploaded again. Out of range (offset + n beyond the
+// Copies `n` bytes to `offset` in the block's CPU copy and marks them dirty. The device uploads the dirty bytes of
+// the current pass's blocks inside each draw, just before drawing, so a write made after set_shader_pass reaches
+// the next draw; bytes written with the value they already hold are not uploaded again, nor is a block that did
+// not change. Out of range (offset + n beyond the
 // block), a NULL block or NULL bytes with n > 0: nothing written, false. The device's thread (the copy is not
 // locked); harmless on a released device (the copy is written, nothing uploads it).
 bool write_block(UniformBlock* block, std::size_t offset, const void* bytes, std::size_t n);

@@ -53,12 +53,15 @@ void Device::upload_dirty_blocks()
 {
     if (!pass_ || !pass_->gl)
         return;
+    // Only the bytes that changed: a character's draw changes a few vectors of a block that mostly holds its
+    // bone palette.
     for (auto& block : pass_->blocks)
     {
-        if (!block->dirty)
+        if (block->dirty_end <= block->dirty_begin)
             continue;
-        backend::upload_block(context_, pass_->gl, block->binding, block->bytes.data(), block->bytes.size());
-        block->dirty = false;
+        backend::upload_block(context_, pass_->gl, block->binding, block->dirty_begin,
+                              block->bytes.data() + block->dirty_begin, block->dirty_end - block->dirty_begin);
+        block->dirty_begin = block->dirty_end = 0;
     }
 }
 
@@ -173,7 +176,7 @@ HRESULT Device::draw_screen_triangles(IDirect3DBaseTexture9* texture, const Scre
     if (count == 0 || !gl_usable())
         return D3D_OK;
     // Every texture of this layer is a Texture.
-    const Texture* t = static_cast<const Texture*>(texture);
+    Texture* t = static_cast<Texture*>(texture);
     flush_deferred();
     backend::draw_screen(context_, t ? t->gpu_texture() : backend::TextureId::None, vertices, count, linear_filter);
     // Nothing of the shadow changed; GL now differs from it.

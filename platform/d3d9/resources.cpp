@@ -106,8 +106,8 @@ HRESULT Texture::create(Device* device, UINT width, UINT height, UINT levels, DW
     if (device->gl_usable())
     {
         texture->gpu_ = backend::create_texture(device->gl_context(), width, height, texture->gl_levels_, format);
-        for (UINT i = 0; i < texture->level_count_; ++i)
-            texture->upload(i);
+        // The zero-filled levels go up at the first use, with whatever was written into them by then.
+        texture->dirty_levels_ = texture->level_count_ >= 32 ? ~0u : (1u << texture->level_count_) - 1;
     }
     *out = texture;
     return D3D_OK;
@@ -156,8 +156,30 @@ HRESULT Texture::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE FilterType)
 
 void Texture::GenerateMipSubLevels()
 {
-    if ((usage_ & D3DUSAGE_AUTOGENMIPMAP) && gl_levels_ > 1 && gpu_ != backend::TextureId::None && device_->gl_usable())
+    if ((usage_ & D3DUSAGE_AUTOGENMIPMAP) && gl_levels_ > 1)
+    {
+        mips_stale_ = true;
+        flush();
+    }
+}
+
+backend::TextureId Texture::gpu_texture()
+{
+    flush();
+    return gpu_;
+}
+
+void Texture::flush()
+{
+    if (gpu_ == backend::TextureId::None || !device_->gl_usable() || (!dirty_levels_ && !mips_stale_))
+        return;
+    for (UINT level = 0; level < level_count_ && level < 32; ++level)
+        if (dirty_levels_ & (1u << level))
+            upload(level);
+    dirty_levels_ = 0;
+    if (mips_stale_ && (usage_ & D3DUSAGE_AUTOGENMIPMAP) && gl_levels_ > 1)
         backend::generate_mip_levels(device_->gl_context(), gpu_);
+    mips_stale_ = false;
 }
 
 HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc)
@@ -212,11 +234,11 @@ HRESULT Texture::UnlockRect(UINT Level)
     if (!locked_[Level])
         return invalid_call("IDirect3DTexture9::UnlockRect", "level %u is not locked", Level);
     locked_[Level] = false;
-    if (!(lock_flags_[Level] & D3DLOCK_READONLY))
+    if (!(lock_flags_[Level] & D3DLOCK_READONLY) && Level < 32)
     {
-        upload(Level);
-        if (Level == 0 && (usage_ & D3DUSAGE_AUTOGENMIPMAP))
-            GenerateMipSubLevels();
+        dirty_levels_ |= 1u << Level;
+        if (Level == 0 && (usage_ & D3DUSAGE_AUTOGENMIPMAP) && gl_levels_ > 1)
+            mips_stale_ = true;
     }
     return D3D_OK;
 }

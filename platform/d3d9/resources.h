@@ -1,5 +1,6 @@
-// Textures and vertex buffers: a CPU copy that Lock hands out, and a GL object (through the backend) that Unlock
-// refreshes. Each holds its device (an internal reference) for its whole life.
+// Textures and vertex buffers: a CPU copy that Lock hands out, and a GL object (through the backend) refreshed
+// from it: a texture's when it is next drawn, a buffer's at Unlock. Each holds its device (an internal reference)
+// for its whole life.
 #pragma once
 
 #include "common/com_object.h"
@@ -88,11 +89,9 @@ class Texture final : public DeviceResource<IDirect3DTexture9>
         return D3D_OK;
     }
 
-    // None when the device had no usable context at creation.
-    backend::TextureId gpu_texture() const
-    {
-        return gpu_;
-    }
+    // The GL texture, brought up to date with the levels written since it was last used (a caller binds what it
+    // gets); None when the device had no usable context at creation.
+    backend::TextureId gpu_texture();
     D3DFORMAT format() const
     {
         return format_;
@@ -109,6 +108,7 @@ class Texture final : public DeviceResource<IDirect3DTexture9>
     explicit Texture(Device* device);
     ~Texture() override;
     void upload(UINT level);
+    void flush();
 
     backend::TextureId gpu_ = backend::TextureId::None;
     UINT width_ = 0, height_ = 0, level_count_ = 1, gl_levels_ = 1;
@@ -120,6 +120,11 @@ class Texture final : public DeviceResource<IDirect3DTexture9>
     std::vector<std::vector<uint8_t>> levels_;
     std::vector<DWORD> lock_flags_;
     std::vector<bool> locked_;
+    // Levels written on the CPU since their last upload (a bit per level), and whether the GL chain below level 0
+    // must be generated again. A managed texture filled piece by piece (an atlas locked once per picture) goes to
+    // GL once, when it is drawn, instead of once per lock.
+    uint32_t dirty_levels_ = 0;
+    bool mips_stale_ = false;
 };
 
 class VertexBuffer final : public DeviceResource<IDirect3DVertexBuffer9>

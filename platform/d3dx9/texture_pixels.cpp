@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace platform::d3dx9
 {
@@ -63,15 +64,6 @@ namespace
 
 // Channel sums of four floats per texel, laid out B, G, R, A like the texels themselves.
 using Sums = std::vector<float>;
-
-Sums to_floats(const image::Image& picture)
-{
-    Sums out(picture.argb.size() * 4);
-    for (size_t i = 0; i < picture.argb.size(); ++i)
-        for (int c = 0; c < 4; ++c)
-            out[4 * i + c] = float((picture.argb[i] >> (8 * c)) & 0xFF);
-    return out;
-}
 
 // Area-weighted resampling along one axis: target texel i covers source texels [i s, (i + 1) s) with s = from / to,
 // and each source texel weighs by the part of it inside that span (weights sum to 1).
@@ -170,32 +162,47 @@ image::Image resample(const image::Image& source, uint32_t width, uint32_t heigh
         return out;
     }
 
-    // Separable: rows first into width x source.height, then columns.
-    const Sums in = to_floats(source);
+    // Separable: each source row filtered across into width floats, then columns down. Output rows take source rows
+    // in increasing order, so only the rows the current output row spans are held (a window, not a float copy of
+    // the whole picture at 16 bytes a texel, which for a large wallpaper was several times its texture).
     const std::vector<AxisPlan> across = plan_axis(source.width, width);
     const std::vector<AxisPlan> down = plan_axis(source.height, height);
-    Sums middle(size_t(width) * source.height * 4, 0.0f);
-    for (uint32_t y = 0; y < source.height; ++y)
+    std::deque<Sums> window; // filtered source rows window_first, window_first + 1, ...
+    uint32_t window_first = 0;
+    auto filtered_row = [&](uint32_t y) {
+        Sums row(size_t(width) * 4, 0.0f);
+        const uint32_t* texels = &source.argb[size_t(y) * source.width];
         for (uint32_t x = 0; x < width; ++x)
         {
-            float* target = &middle[(size_t(y) * width + x) * 4];
+            float* target = &row[size_t(x) * 4];
             const AxisPlan& plan = across[x];
             for (size_t k = 0; k < plan.weights.size(); ++k)
             {
-                const float* s = &in[(size_t(y) * source.width + plan.first + k) * 4];
+                const uint32_t texel = texels[plan.first + k];
                 for (int c = 0; c < 4; ++c)
-                    target[c] += s[c] * plan.weights[k];
+                    target[c] += float((texel >> (8 * c)) & 0xFF) * plan.weights[k];
             }
         }
+        return row;
+    };
     for (uint32_t y = 0; y < height; ++y)
     {
         const AxisPlan& plan = down[y];
+        while (!window.empty() && window_first < plan.first)
+        {
+            window.pop_front();
+            ++window_first;
+        }
+        if (window.empty())
+            window_first = plan.first;
+        while (window_first + window.size() < plan.first + plan.weights.size())
+            window.push_back(filtered_row(window_first + uint32_t(window.size())));
         for (uint32_t x = 0; x < width; ++x)
         {
             float sums[4] = {0, 0, 0, 0};
             for (size_t k = 0; k < plan.weights.size(); ++k)
             {
-                const float* s = &middle[((plan.first + k) * size_t(width) + x) * 4];
+                const float* s = &window[plan.first + k - window_first][size_t(x) * 4];
                 for (int c = 0; c < 4; ++c)
                     sums[c] += s[c] * plan.weights[k];
             }

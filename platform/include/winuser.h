@@ -100,6 +100,10 @@ typedef struct tagMSG
 #define WM_DESTROY          0x0002
 #define WM_MOVE             0x0003
 #define WM_SIZE             0x0005
+#define WM_ENABLE           0x000A
+#define WM_SETTEXT          0x000C
+#define WM_GETTEXT          0x000D
+#define WM_GETTEXTLENGTH    0x000E
 #define WM_PAINT            0x000F
 #define WM_CLOSE            0x0010
 #define WM_QUIT             0x0012
@@ -112,7 +116,10 @@ typedef struct tagMSG
 #define WM_KEYDOWN          0x0100
 #define WM_KEYUP            0x0101
 #define WM_CHAR             0x0102
+#define WM_INITDIALOG       0x0110
+#define WM_COMMAND          0x0111
 #define WM_SYSCOMMAND       0x0112
+#define WM_HSCROLL          0x0114
 #define WM_MOUSEMOVE        0x0200
 #define WM_LBUTTONDOWN      0x0201
 #define WM_LBUTTONUP        0x0202
@@ -200,6 +207,10 @@ BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect);
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect);
 BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
 BOOL WINAPI IsWindowVisible(HWND hWnd);
+BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable);
+BOOL WINAPI IsWindowEnabled(HWND hWnd);
+BOOL WINAPI SetWindowTextA(HWND hWnd, LPCSTR lpString);
+int WINAPI GetWindowTextA(HWND hWnd, LPSTR lpString, int nMaxCount);
 
 BOOL WINAPI PeekMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
 BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
@@ -219,9 +230,50 @@ int WINAPI ReleaseDC(HWND hWnd, HDC hDC);
 // --- dialogs and controls
 typedef INT_PTR(CALLBACK* DLGPROC)(HWND, UINT, WPARAM, LPARAM);
 
-// Modal: returns the value given to EndDialog, or -1 when the template is missing or no display can be opened.
+// clang-format off
+#define DS_SETFONT          0x0040L
+#define DS_MODALFRAME       0x0080L
+#define DS_CENTER           0x0800L
+
+#define BS_PUSHBUTTON       0x00000000L
+#define BS_DEFPUSHBUTTON    0x00000001L
+#define BS_CHECKBOX         0x00000002L
+#define BS_AUTOCHECKBOX     0x00000003L
+#define BS_GROUPBOX         0x00000007L
+#define BS_TYPEMASK         0x0000000FL
+
+#define ES_LEFT             0x0000L
+#define ES_MULTILINE        0x0004L
+#define ES_AUTOVSCROLL      0x0040L
+#define ES_AUTOHSCROLL      0x0080L
+#define ES_READONLY         0x0800L
+
+#define SS_LEFT             0x00000000L
+#define SS_CENTER           0x00000001L
+#define SS_RIGHT            0x00000002L
+#define SS_NOPREFIX         0x00000080L
+
+#define BN_CLICKED          0
+
+#define BM_GETCHECK         0x00F0
+#define BM_SETCHECK         0x00F1
+#define BST_UNCHECKED       0x0000
+#define BST_CHECKED         0x0001
+
+#define IDC_STATIC          (-1)
+// clang-format on
+
+// Modal: returns the value given to EndDialog (0 when the loop met WM_QUIT, which it posts again), or -1 when the
+// template is missing or no display can be opened.
 INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND hWndParent, DLGPROC lpDialogFunc,
                                LPARAM dwInitParam);
+BOOL WINAPI EndDialog(HWND hDlg, INT_PTR nResult);
+HWND WINAPI GetDlgItem(HWND hDlg, int nIDDlgItem);
+int WINAPI GetDlgCtrlID(HWND hWnd);
+LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam);
+BOOL WINAPI SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR lpString);
+UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nIDButton);
+BOOL WINAPI CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck);
 
 // --- message boxes
 

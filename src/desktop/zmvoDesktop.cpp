@@ -282,21 +282,39 @@ int zmvoDesktop::GetDesktopWallpaper(WallPaperInfo& wpInfo)
         if (hFile == INVALID_HANDLE_VALUE)
             return 0;
         unsigned char fileHeader[14];
-        DWORD dwRead = 0;
-        ReadFile(hFile, fileHeader, sizeof(fileHeader), &dwRead, nullptr);
+        std::memset(fileHeader, 0, sizeof(fileHeader));
+        DWORD dwHeaderRead = 0;
+        ReadFile(hFile, fileHeader, sizeof(fileHeader), &dwHeaderRead, nullptr);
         BITMAPINFOHEADER bih;
         std::memset(&bih, 0, sizeof(bih));
-        dwRead = 0;
+        DWORD dwRead = 0;
         ReadFile(hFile, &bih, sizeof(bih), &dwRead, nullptr);
-        // A top-down picture stores a negative height, and a short header gives zeros: the floor divides by
-        // both, so only a real size replaces the screen's.
-        LONG lHeight = bih.biHeight < 0 ? -bih.biHeight : bih.biHeight;
-        if (dwRead > 0 && bih.biWidth > 0 && lHeight > 0)
-        {
-            wpInfo.width = bih.biWidth;
-            wpInfo.height = lHeight;
-        }
         CloseHandle(hFile);
+        if (dwHeaderRead >= 2 && fileHeader[0] == 'B' && fileHeader[1] == 'M')
+        {
+            // A top-down picture stores a negative height, and a short header gives zeros: the floor divides by
+            // both, so only a real size replaces the screen's. The magnitude is taken in 64 bits, since the most
+            // negative height has none in 32.
+            const long long llHeight = bih.biHeight < 0 ? -static_cast<long long>(bih.biHeight) : bih.biHeight;
+            if (dwRead > 0 && bih.biWidth > 0 && llHeight > 0 && llHeight <= 0x7FFFFFFFLL)
+            {
+                wpInfo.width = bih.biWidth;
+                wpInfo.height = static_cast<int>(llHeight);
+            }
+        }
+        else
+        {
+            // Not a bitmap (a JPEG or PNG named as the wallpaper): its header is no BITMAPINFOHEADER, and the
+            // picture's decoder tells its size instead.
+            D3DXIMAGE_INFO imageInfo;
+            std::memset(&imageInfo, 0, sizeof(imageInfo));
+            if (SUCCEEDED(D3DXGetImageInfoFromFileA(wpInfo.strBitmap, &imageInfo)) && imageInfo.Width > 0 &&
+                imageInfo.Height > 0 && imageInfo.Width <= 0x7FFFFFFFu && imageInfo.Height <= 0x7FFFFFFFu)
+            {
+                wpInfo.width = static_cast<int>(imageInfo.Width);
+                wpInfo.height = static_cast<int>(imageInfo.Height);
+            }
+        }
     }
     zmvoLog::Trace("GetDesktopWallpaper - done.");
     return 1;
@@ -347,13 +365,12 @@ int zmvoDesktop::ListDesktopDirectories()
     zmvoLog::Trace("<-ListIconsInDir(%s) done.", szDir);
 
     szPath[0] = '\0';
-    if (SUCCEEDED(GetDesktopIconDirectory(HKEY_LOCAL_MACHINE, kShellFolders, "Common Desktop", szPath)))
-    {
-        std::snprintf(szDir, sizeof(szDir), "%s\\", szPath);
-        zmvoLog::Trace("->Calling ListIconsInDir(%s)", szDir);
-        ListIconsInDir(szDir);
-        zmvoLog::Trace("<-ListIconsInDir(%s) done.", szDir);
-    }
+    if (FAILED(GetDesktopIconDirectory(HKEY_LOCAL_MACHINE, kShellFolders, "Common Desktop", szPath)))
+        return 0;
+    std::snprintf(szDir, sizeof(szDir), "%s\\", szPath);
+    zmvoLog::Trace("->Calling ListIconsInDir(%s)", szDir);
+    ListIconsInDir(szDir);
+    zmvoLog::Trace("<-ListIconsInDir(%s) done.", szDir);
     return 1;
 }
 

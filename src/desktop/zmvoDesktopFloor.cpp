@@ -26,8 +26,17 @@ int zmvoDesktop::Init(IDirect3DDevice9* pDevice, int iDesktopDetail, bool bDemo)
         {
             zmvoLog::Trace("ERROR - D3DXCreateTextureFromFileEx failed !");
             m_pWallpaperTexture = nullptr;
-            return 0;
+            // A wallpaper moved away, cut short, damaged or too large to load leaves the desktop as Windows shows
+            // one whose wallpaper is gone, in its background colour; the screen saver still starts.
+            zmvoLog::Trace("zmvoDesktop::Init - no wallpaper from %s, the floor shows the background colour",
+                           m_wpWallPaperInfo.strBitmap);
+            m_wpWallPaperInfo.noBitmap = 1;
+            m_wpWallPaperInfo.width = GetSystemMetrics(SM_CXSCREEN);
+            m_wpWallPaperInfo.height = GetSystemMetrics(SM_CYSCREEN);
         }
+    }
+    if (m_wpWallPaperInfo.noBitmap == 0)
+    {
         D3DSURFACE_DESC desc;
         std::memset(&desc, 0, sizeof(desc));
         if (FAILED(m_pWallpaperTexture->GetLevelDesc(0, &desc)))
@@ -48,7 +57,8 @@ int zmvoDesktop::Init(IDirect3DDevice9* pDevice, int iDesktopDetail, bool bDemo)
         m_mtrlFloor.Ambient.r = m_fTransparentColor[0] * 0.003921569f;
         m_mtrlFloor.Ambient.g = m_fTransparentColor[1] * 0.003921569f;
         m_mtrlFloor.Ambient.b = m_fTransparentColor[2] * 0.003921569f;
-        zmvoLog::Trace("m_wpWallPaperInfo->strBitmap is empty");
+        if (m_wpWallPaperInfo.strBitmap[0] == '\0')
+            zmvoLog::Trace("m_wpWallPaperInfo->strBitmap is empty");
     }
 
     COLORREF colour = static_cast<COLORREF>(static_cast<int>(m_fTransparentColor[0])) |

@@ -78,7 +78,7 @@ class zmvoEngine
 
     float m_fAmbientLevel;       // the day/night level of the ambient light
     float m_fAmbientStep;        // the level's change per frame; its sign flips at each turn
-    HWND m_hWnd;                 // the render window; empty until it exists
+    zmvoRelaxed<HWND> m_hWnd;    // the render window; empty until it exists; the settings dialog reads it
     HINSTANCE m_hInstance;       // the program's instance, set by WinMain
     zmvoRelaxed<bool> m_bStop;   // set by the settings dialog, read by every frame
     IDirect3D9* m_pD3D;          // the Direct3D object; empty until start-up makes it, emptied at shut-down

@@ -263,8 +263,11 @@ HRESULT zmvoSkinnedMesh::ReleaseDeviceObjects()
 {
     m_pModel = NULL;
     m_pDevice = NULL;
-    // TODO: release m_pEffect here once the effect framework declares ID3DXEffect; no mesh has one before that.
-    m_pEffect = NULL;
+    if (m_pEffect != NULL)
+    {
+        m_pEffect->Release();
+        m_pEffect = NULL;
+    }
     if (m_pSkinVertexBuffer != NULL)
     {
         m_pSkinVertexBuffer->Release();

@@ -1,7 +1,7 @@
 // The drawable form of one MS3D model: vertex buffers, materials with their textures, the skeleton and its pose.
 // zmvoSkinnedMesh.cpp holds construction from a model, the copy and the release of the device objects;
 // zmvoSkinnedMeshSkeleton.cpp the skeleton, the baked keys, the animation frame and the processor skinning;
-// zmvoSkinnedMeshRender.cpp the per-group material and draw, the plain draw and the jointless draw.
+// zmvoSkinnedMeshRender.cpp the skinning effect, the per-group material and draw and the three draw paths.
 //
 // A prototype (one per model file, kept by the model cache until the process ends) creates and holds every
 // Direct3D object. A character's copy, made with operator=, has its own vertex lists, joints and frame and borrows
@@ -18,7 +18,6 @@
 #include <windows.h>
 
 class zmvoMS3DModel;
-struct ID3DXEffect;
 
 // Vertex of the plain buffer, FVF 0x112 (XYZ | NORMAL | TEX1), 32 bytes.
 struct MeshVertex
@@ -96,6 +95,8 @@ class zmvoSkinnedMesh
   public:
     // The skinning effect's bone palette holds this many joints; a mesh with more is skinned on the processor.
     static const int kPaletteJoints = 35;
+    // The skinning effect lights a draw with at most this many lights.
+    static const int kMaxLights = 12;
 
     zmvoSkinnedMesh();
     // Frees the lists only: the Direct3D objects belong to the prototype and live until the process ends.
@@ -144,16 +145,23 @@ class zmvoSkinnedMesh
 
     // --- drawing (zmvoSkinnedMeshRender.cpp) ---
 
-    // Draws the mesh with the world, view and projection on the device. A mesh without joints (the lantern)
-    // goes through the fixed-function pipeline from the plain buffer and reads no light. A mesh with joints that
-    // has no skinning effect, or more joints than the effect's palette holds, is skinned on the processor and
-    // drawn plain.
+    // Compiles the skinning effect for a prototype. A failure shows "CreateEffectFromIncludeFile() failed.
+    // Aborting..." and ends the process with exit code -1. The result is whether the technique validates; false
+    // without a device.
+    bool CreateEffectFromIncludeFile(IDirect3DDevice9* pDevice);
+    // Draws the mesh with the world, view and projection on the device and m_vAmbient set by the owner. A mesh
+    // with joints is skinned and lit by the effect, from iNumLights eye-space light positions (at most
+    // kMaxLights: more are drawn as kMaxLights); E_FAIL, nothing drawn, when the positions or the bone palette
+    // are refused. A mesh without joints (the lantern) goes through the fixed-function pipeline from the plain
+    // buffer and reads no light. A mesh with joints that has no effect, or more joints than the effect's palette
+    // holds, is skinned on the processor and drawn plain.
     HRESULT Render(const D3DXVECTOR4* pLightPositions, int iNumLights);
     // The plain draw: the processor-skinned buffer through the fixed-function pipeline, lit by the device's
     // material and lights; clears texture stage 0 at the end. E_FAIL without a device or the plain buffer.
     HRESULT RenderSoftwareSkinned();
-    // The material step of one group: its texture on stage 0, blending for a translucent material, stage 0
-    // modulating texture and diffuse. A group index beyond the groups takes the default material.
+    // The material step of one group: its texture on stage 0, its colours to the effect, blending for a
+    // translucent material, stage 0 modulating texture and diffuse. A group index beyond the groups takes the
+    // default material.
     HRESULT SetGroupMaterial(unsigned int uGroup);
     // Draws one group's triangles from the current stream. E_FAIL without a device or for a group beyond the
     // groups.
@@ -162,8 +170,8 @@ class zmvoSkinnedMesh
     zmvoMS3DModel* m_pModel;                 // the model the mesh was built from; the model cache owns it
     IDirect3DDevice9* m_pDevice;             // not owned
     IDirect3DVertexBuffer9* m_pVertexBuffer; // plain vertices (MeshVertex); one per model, shared by the copies
-    ID3DXEffect* m_pEffect;                  // the skinning effect; NULL until the model cache gives the prototype one
-    std::vector<MeshVertex> m_vVertices;     // bind-pose vertices, three per triangle
+    ID3DXEffect* m_pEffect; // the skinning effect of the prototype, shared by its copies; NULL until it is made
+    std::vector<MeshVertex> m_vVertices;         // bind-pose vertices, three per triangle
     std::vector<MeshVertex> m_vAnimatedVertices; // the last processor skinning, as many as the buffers hold
     std::vector<MeshJoint> m_vJoints;
     std::vector<int> m_vVertexJoints;            // per vertex: the model vertex's bone id, -1 for none

@@ -23,7 +23,23 @@ class zmvoSettings
     int ParseCommandLine(const char* szCommandLine);
 
     static int ShowSettingsDialog(HINSTANCE hInstance, int iDialogId);
+
+    // The settings dialog (zmvoSettingsDialog.cpp). Its sliders and boxes write the fields at once, so that a
+    // running preview follows them; OK marks the settings for writing at exit.
     static INT_PTR CALLBACK SettingsDlgProc(HWND hDlg, UINT uMessage, WPARAM wParam, LPARAM lParam);
+    // Registers "zmvoPreviewClass" and creates the hidden, borderless pop-up owned by *phOwner, "PreviewRatio"
+    // percent of the screen; empty when the class cannot be registered.
+    static HWND CreatePreviewWindow(const HWND* phOwner);
+    static LRESULT CALLBACK PreviewWindowProc(HWND hWnd, UINT uMessage, WPARAM wParam, LPARAM lParam);
+    // Checks the box and enables the control it governs.
+    static void CheckAndEnableControl(HWND hDlg, int iCheckBoxId, int iControlId);
+    // Sets the slider to the position (0 when negative), then to the range 0..iMaximum, which keeps the position
+    // within it, then runs the slider's own WM_HSCROLL handler.
+    static void InitSlider(HWND hDlg, int iSliderId, int iPosition, int iMaximum);
+    // The slider's position x 5 shown as "%d%%" in the value box iTextId, and returned.
+    static int ShowSliderPercent(HWND hSlider, HWND hDlg, int iTextId);
+    // The slider's position shown as "%d" in the value box iTextId, and returned.
+    static int ShowSliderValue(HWND hSlider, HWND hDlg, int iTextId);
 
     HWND GetParentWindowHandle() const
     {

@@ -1,6 +1,7 @@
 // Desktop capture and icon sources over fixture desktops, through the real layer (registry, folders, list view,
 // icon theme).
 #include "desktop/zmvoDesktop.h"
+#include "support/fifo_watchdog.h"
 #include "support/fixture_desktop.h"
 #include "support/standard_screen.h"
 
@@ -10,6 +11,8 @@
 
 namespace
 {
+
+using zmvo_test::TempFolder;
 
 class DesktopCapture : public zmvo_test::DesktopTest
 {
@@ -105,7 +108,8 @@ TEST_F(DesktopCapture, SourcesGiveIconsAndFilesAndItemsWithoutIconsGo)
     HICON shell_bin_icon = items[2].icon;
     EXPECT_NE(shell_bin_icon, nullptr);
 
-    EXPECT_EQ(desktop.ListDesktopDirectories(), 1);
+    // No "Common Desktop" in this registry: the user's folder is listed, and the result says the other was not.
+    EXPECT_EQ(desktop.ListDesktopDirectories(), 0);
     // The folder comes after the shell objects: the shortcut's file and icon replace the shell object's, on the
     // first item of that title; the second "Recycle Bin" and the second "Twin" get nothing.
     EXPECT_EQ(std::string(items[2].filename), desktop_.path() + "\\bin.desktop");
@@ -156,7 +160,55 @@ TEST_F(DesktopCapture, MissingDesktopFolderStopsTheFolderSource)
     use_registry("[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders]\n"
                  "\"Desktop\"=\"" +
                  desktop_.path() + "/missing\"\n");
-    EXPECT_EQ(desktop.ListDesktopDirectories(), 1); // a folder that cannot be searched changes nothing
+    // A folder that cannot be searched changes nothing; the result speaks of the paths the registry gives.
+    EXPECT_EQ(desktop.ListDesktopDirectories(), 0);
+}
+
+TEST_F(DesktopCapture, DirectoriesResultSaysWhetherBothFolderPathsWereRead)
+{
+    TempFolder common;
+    common.write("shared.desktop", "[Desktop Entry]\nType=Application\nName=Shared\nIcon=computer\nExec=true\n");
+    launcher("own.desktop", "Own");
+    const std::string folders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders]\n";
+    struct Case
+    {
+        const char* name;
+        std::string registry;
+        int result;
+        std::vector<std::string> with_icon; // titles that got a file and an icon
+    };
+    const Case cases[] = {
+        {"both folders",
+         desktop_folder_value() + "[HKEY_LOCAL_MACHINE\\" + folders + "\"Common Desktop\"=\"" + common.path() + "\"\n",
+         1,
+         {"Own", "Shared"}},
+        {"no common desktop", desktop_folder_value(), 0, {"Own"}},
+        {"common desktop of another type",
+         desktop_folder_value() + "[HKEY_LOCAL_MACHINE\\" + folders + "\"Common Desktop\"=dword:00000001\n",
+         0,
+         {"Own"}},
+        // The common folder is not listed either when the user's path cannot be read.
+        {"no user desktop, a common one",
+         "[HKEY_CURRENT_USER\\" + folders + "\"Desktop\"=-\n[HKEY_LOCAL_MACHINE\\" + folders + "\"Common Desktop\"=\"" +
+             common.path() + "\"\n",
+         0,
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        use_registry(c.registry);
+        zmvoDesktop desktop;
+        desktop.GetDesktopItems();
+        EXPECT_EQ(desktop.ListDesktopDirectories(), c.result) << c.name;
+        std::vector<std::string> with_icon;
+        for (const DesktopItem& item : desktop.GetItems())
+            if (item.icon != nullptr)
+            {
+                with_icon.push_back(item.title);
+                DestroyIcon(item.icon);
+            }
+        EXPECT_EQ(with_icon, c.with_icon) << c.name;
+    }
 }
 
 TEST_F(DesktopCapture, TheSampleDesktopShowsEveryItemWithAnIcon)
@@ -185,4 +237,45 @@ TEST_F(DesktopCapture, TheSampleDesktopShowsEveryItemWithAnIcon)
     EXPECT_EQ(desktop.GetItems().size(), listed);
     EXPECT_EQ(std::string(desktop.GetItems()[0].title), "My Documents");
     unsetenv("ZMVO_SHARE");
+}
+
+// The desktop as Linux can hold it: names with backslashes (legal here, separators in every Win32 path made from
+// them) and a FIFO named like a launcher. Neither becomes an item, the reader never waits on the FIFO, and every
+// file an item was given lies in the desktop folder itself, however its name reads.
+TEST_F(DesktopCapture, NamesNoWin32PathReachesAndFifosArePassedOver)
+{
+    const std::string desktop = desktop_.path();
+    desktop_.write("a/b.txt", "in a folder");
+    const struct
+    {
+        std::string name;
+        bool item;
+    } entries[] = {
+        {"a\\b.txt", false},   {"..\\..\\up.txt", false}, {"..\\up.txt", false},    {"\\leading.txt", false},
+        {"trailing\\", false}, {"plain.txt", true},       {"semi;colon.txt", true}, {"b.txt", true},
+    };
+    std::vector<std::string> expected = {"a", "b.txt", "Launcher", "plain.txt", "semi;colon.txt"};
+    for (const auto& e : entries)
+        desktop_.write(e.name, e.name);
+    launcher("launcher.desktop", "Launcher");
+    const std::string fifo = desktop_.file("x.desktop");
+    ASSERT_TRUE(zmvo_test::make_fifo(fifo));
+    zmvo_test::FifoWatchdog watchdog(fifo, 10000);
+    use_registry(desktop_folder_value());
+    zmvoDesktop reader;
+    reader.GetDesktopItems();
+    EXPECT_EQ(titles(reader), expected);
+    reader.ListDesktopDirectories();
+    reader.RemoveItemsWithoutIcon();
+    EXPECT_EQ(titles(reader), expected);
+    for (const DesktopItem& item : reader.GetItems())
+    {
+        const std::string file = item.filename;
+        ASSERT_EQ(file.compare(0, desktop.size() + 1, desktop + "\\"), 0) << file;
+        const std::string name = file.substr(desktop.size() + 1);
+        EXPECT_EQ(name.find('\\'), std::string::npos) << file << " leaves the folder";
+        EXPECT_NE(name, "..") << item.title;
+        DestroyIcon(item.icon);
+    }
+    EXPECT_FALSE(watchdog.fired()) << "the desktop reader waited on the FIFO";
 }

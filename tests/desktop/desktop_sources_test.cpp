@@ -1,8 +1,12 @@
 // The background colour and the wallpaper settings the desktop's constructor reads, as one table of registry
 // fixtures.
+#include "d3dx9/image/image.h"
 #include "desktop/zmvoDesktop.h"
+#include "support/fifo_watchdog.h"
 #include "support/fixture_desktop.h"
 
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 
@@ -144,6 +148,66 @@ TEST_F(DesktopSources, BackgroundColourAndWallpaperSettings)
         WallPaperInfo again = wp;
         EXPECT_EQ(desktop.GetDesktopWallpaper(again), c.wallpaper_result) << c.name;
     }
+}
+
+// A picture of width x height in the given format, as a file's bytes.
+std::string picture_file(uint32_t width, uint32_t height, platform::d3dx9::image::FileFormat format)
+{
+    namespace image = platform::d3dx9::image;
+    image::Image picture;
+    picture.width = width;
+    picture.height = height;
+    picture.argb.assign(size_t(width) * height, 0xFF336699u);
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (format == image::FileFormat::Png)
+        image::encode_png(picture, bytes, error);
+    else
+        image::encode_jpeg(picture, 80, bytes, error);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A centred wallpaper's size comes from a bitmap's header only when the file is a bitmap: a PNG or JPEG named as the
+// wallpaper has its size from its own header; a height of INT32_MIN, which has no magnitude in 32 bits, and a file
+// that is no picture keep the screen's size; a FIFO named as the wallpaper is not waited on.
+TEST_F(DesktopSources, TheWallpapersSizeComesFromItsOwnKindOfHeader)
+{
+    using platform::d3dx9::image::FileFormat;
+    const int screen_w = GetSystemMetrics(SM_CXSCREEN), screen_h = GetSystemMetrics(SM_CYSCREEN);
+    const std::string fifo = files_.file("pipe.bmp");
+    ASSERT_TRUE(zmvo_test::make_fifo(fifo));
+    zmvo_test::FifoWatchdog watchdog(fifo, 10000);
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        int result;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"bitmap", files_.write("plain.bmp", bmp_header(800, 600)), 1, 800, 600},
+        {"most negative height", files_.write("min.bmp", bmp_header(640, INT32_MIN)), 1, screen_w, screen_h},
+        {"most negative width", files_.write("minw.bmp", bmp_header(INT32_MIN, 480)), 1, screen_w, screen_h},
+        {"largest height, top-down", files_.write("max.bmp", bmp_header(10, -INT32_MAX)), 1, 10, INT32_MAX},
+        {"PNG", files_.write("photo.png", picture_file(300, 200, FileFormat::Png)), 1, 300, 200},
+        {"PNG named as a bitmap", files_.write("photo.bmp", picture_file(123, 45, FileFormat::Png)), 1, 123, 45},
+        {"JPEG", files_.write("photo.jpg", picture_file(320, 240, FileFormat::Jpeg)), 1, 320, 240},
+        {"no picture at all", files_.write("notes.bmp", "these are notes, no picture"), 1, screen_w, screen_h},
+        {"a FIFO", fifo, 0, screen_w, screen_h},
+    };
+    for (const Case& c : cases)
+    {
+        use_registry("[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"Wallpaper\"=\"" + c.path +
+                     "\"\n\"TileWallpaper\"=\"0\"\n\"WallpaperStyle\"=\"0\"\n");
+        zmvoDesktop desktop;
+        const WallPaperInfo& wp = desktop.GetWallPaperInfo();
+        EXPECT_EQ(wp.width, c.width) << c.name;
+        EXPECT_EQ(wp.height, c.height) << c.name;
+        EXPECT_EQ(wp.noBitmap, 0) << c.name;
+        WallPaperInfo again = wp;
+        EXPECT_EQ(desktop.GetDesktopWallpaper(again), c.result) << c.name;
+    }
+    EXPECT_FALSE(watchdog.fired()) << "the wallpaper's FIFO was waited on";
 }
 
 TEST_F(DesktopSources, DefaultIconTextsLongerThanTheBufferFail)

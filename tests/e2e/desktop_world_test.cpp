@@ -1,5 +1,6 @@
 // The whole program under the X server with a fixture desktop: icons drop, settle and show their own pictures at
 // their places; icons that lie beyond the screen fall off the world; the physics view adds wire boxes.
+#include "support/fifo_watchdog.h"
 #include "support/fixture_desktop.h"
 #include "support/program_harness.h"
 #include "win32/shell/icon_table.h"
@@ -174,6 +175,37 @@ TEST_F(DesktopWorld, ThePhysicsViewDrawsTheFloorAsAWireFrameAndEveryBodyAsAWireB
         for (int x = shot.width / 4; x < shot.width * 3 / 4; x += 3, ++total)
             black += near_rgb(shot.rgb(x, y), Rgb{0, 0, 0}, 8) ? 1 : 0;
     EXPECT_GT(black, total / 2);
+}
+
+// A desktop as a user's can be: its wallpaper cut short (a download that stopped, a file being rewritten) and a FIFO
+// named like a launcher among its files. The program starts anyway, says why there is no wallpaper, and shows the
+// desktop in its background colour with its icons; nothing waits on the FIFO.
+TEST_F(DesktopWorld, ABrokenWallpaperAndAFifoOnTheDesktopStillGiveTheDesktop)
+{
+    make_desktop(6);
+    const std::string fifo = desktop_.file("x.desktop");
+    ASSERT_TRUE(zmvo_test::make_fifo(fifo));
+    zmvo_test::FifoWatchdog watchdog(fifo, kStartBoundMs);
+    std::string wallpaper = zmvo_test::bmp_header(640, 480);
+    wallpaper[10] = 54;
+    wallpaper[28] = 24;
+    const std::string path = files_.write("wallpaper.bmp", wallpaper + std::string(1000, '\x40'));
+    use_registry("[HKEY_CURRENT_USER\\Control Panel\\Colors]\n\"Background\"=\"58 110 165\"\n"
+                 "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"Wallpaper\"=\"" +
+                 path + "\"\n\"TileWallpaper\"=\"0\"\n\"WallpaperStyle\"=\"0\"\n" + desktop_folder_value());
+    const std::vector<platform::win32::listview::DesktopEntry> entries = platform::win32::listview::desktop_entries();
+    ASSERT_EQ(entries.size(), 6u); // the FIFO is no item
+    const int s = platform::win32::icons::icon_size();
+    ASSERT_NO_FATAL_FAILURE(start(kSettings));
+    ASSERT_TRUE(harness_->wait_for_log("zmvoDesktop::Init - no wallpaper from " + path)) << harness_->log();
+    ASSERT_TRUE(harness_->wait_for_log("<- TokamakInit() done.")) << harness_->log();
+    const Screenshot shot = settled_screenshot("world-e2e-broken-wallpaper");
+    ASSERT_GT(shot.width, 0);
+    EXPECT_TRUE(near_rgb(shot.rgb(shot.width / 2, shot.height / 2), zmvo_test::kBackground, 20));
+    EXPECT_TRUE(near_rgb(shot.rgb(shot.width - 20, shot.height - 20), zmvo_test::kBackground, 20));
+    const int x = entries[0].position.x + s / 2, y = entries[0].position.y + s / 2;
+    EXPECT_TRUE(near_rgb(shot.rgb(x - s / 4, y - s / 4), zmvo_test::kTopLeft, 40));
+    EXPECT_FALSE(watchdog.fired()) << "the program waited on the FIFO";
 }
 
 } // namespace

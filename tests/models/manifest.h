@@ -22,7 +22,8 @@ struct ManifestEntry
 struct ManifestModel
 {
     std::map<std::string, std::string> fields;
-    std::vector<std::pair<std::string, std::string>> joints; // name, parent
+    std::vector<std::pair<std::string, std::string>> joints;         // name, parent
+    std::vector<std::pair<std::string, std::vector<float>>> motions; // name, the frames worth looking at
     long number(const std::string& key) const
     {
         auto it = fields.find(key);
@@ -99,6 +100,15 @@ inline Manifest load_manifest(const std::string& path = asset_dir() + "/manifest
         }
         else if (f[0] == "joint" && f.size() >= 4)
             m.models[f[1]].joints.push_back({f[3], f.size() > 4 ? f[4] : ""});
+        else if (f[0] == "motion" && f.size() >= 4)
+        {
+            std::vector<float> frames;
+            std::istringstream list(f[3]);
+            std::string frame;
+            while (std::getline(list, frame, ','))
+                frames.push_back(std::strtof(frame.c_str(), nullptr));
+            m.models[f[1]].motions.push_back({f[2], frames});
+        }
     }
     m.loaded = !m.entries.empty();
     return m;

@@ -119,14 +119,13 @@ struct Model
     // keys[j][k]: joint j at frame k (k = 0 .. total - 1); empty for joints without keys.
     std::vector<std::vector<Key>> keys;
     Image image;
-    // Frames worth looking at on the contact sheet, per motion.
+    // Frames worth looking at, per motion: listed in the manifest for the renders of the models.
     struct Motion
     {
         std::string name;
         std::vector<int> frames;
     };
     std::vector<Motion> motions;
-    bool lantern_axes = false; // the lantern is authored z-up
 };
 
 Model build_zib();
@@ -138,9 +137,8 @@ std::vector<uint8_t> write_ms3d(const Model& model);
 std::vector<uint8_t> encode_jpeg(const Image& image, int quality);
 bool decode_jpeg(const std::vector<uint8_t>& bytes, Image& image);
 std::vector<uint8_t> build_credits_bmp();
-bool write_png(const std::string& path, const Image& image);
 
-// The parsed form of a written MS3D file, read back for the checks and the contact sheets.
+// The parsed form of a written MS3D file, read back for the checks.
 struct ParsedModel
 {
     std::vector<Vertex> vertices;
@@ -174,20 +172,5 @@ bool parse_ms3d(const std::vector<uint8_t>& bytes, ParsedModel& out, std::string
 std::vector<Vec3> skin_at_frame(const ParsedModel& model, float frame, std::vector<Mat4>* current = nullptr);
 // Bounding radius over the bind-pose triangle corners: centre at their mean, radius the farthest.
 float bounding_radius(const ParsedModel& model);
-
-// Something the scene hangs on a joint's position, as Mavo carries the lantern.
-struct Attachment
-{
-    const ParsedModel* model = nullptr;
-    const Image* texture = nullptr;
-    int joint = -1;
-    float drop = 0;        // world units below the joint
-    float model_scale = 1; // the carrier's world scale, so that the attachment keeps its own world size
-    bool rigid = false;    // placed by `placement` x the joint's current matrix (the helmet), else hung upright
-    Mat4 placement;
-};
-
-bool render_contact_sheet(const ParsedModel& model, const Image& texture, const std::vector<Model::Motion>& motions,
-                          bool z_up, const std::string& path, const Attachment& attachment = Attachment());
 
 } // namespace assetgen

@@ -1,4 +1,4 @@
-// Pictures: JPEG textures (fixed settings, so the bytes never change), PNG contact sheets and the credits bitmap.
+// Pictures: JPEG textures (fixed settings, so the bytes never change) and the credits bitmap.
 #include "assetgen.h"
 
 #include <cstdio>
@@ -7,7 +7,6 @@
 #include <cairo.h>
 #include <jpeglib.h>
 #include <pango/pangocairo.h>
-#include <png.h>
 
 namespace assetgen
 {
@@ -73,31 +72,6 @@ bool decode_jpeg(const std::vector<uint8_t>& bytes, Image& image)
     }
     jpeg_finish_decompress(&d);
     jpeg_destroy_decompress(&d);
-    return true;
-}
-
-bool write_png(const std::string& path, const Image& image)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png)))
-    {
-        png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < image.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(&image.rgb[static_cast<size_t>(y) * image.width * 3]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
     return true;
 }
 

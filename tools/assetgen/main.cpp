@@ -1,7 +1,7 @@
 // assetgen: builds the characters, their textures and the credits picture, packs the four archives the program
 // carries, writes their manifest, and refuses to finish when any figure the running system relies on is wrong.
 //
-//   assetgen <output folder> [--sheets <folder>]
+//   assetgen <output folder>
 #include "assetgen.h"
 
 #include <algorithm>
@@ -343,14 +343,10 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
     {
-        std::fprintf(stderr, "usage: assetgen <output folder> [--sheets <folder>]\n");
+        std::fprintf(stderr, "usage: assetgen <output folder>\n");
         return 2;
     }
     const std::string out = argv[1];
-    std::string sheets;
-    for (int i = 2; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--sheets") == 0)
-            sheets = argv[i + 1];
     mkdir(out.c_str(), 0755);
 
     Model zib = build_zib(), mavo = build_mavo(), helmet = build_helmet(), lantern = build_lantern();
@@ -484,6 +480,14 @@ int main(int argc, char** argv)
         for (size_t j = 0; j < p.joints.size(); ++j)
             manifest += "joint\t" + b.model->entry + "\t" + std::to_string(j) + "\t" + p.joints[j].name + "\t" +
                         p.joints[j].parent + "\n";
+        // The frames worth looking at in each motion, for the renders of the models through the program's draw.
+        for (const Model::Motion& motion : b.model->motions)
+        {
+            std::string frames;
+            for (int f : motion.frames)
+                frames += (frames.empty() ? "" : ",") + std::to_string(f);
+            manifest += "motion\t" + b.model->entry + "\t" + motion.name + "\t" + frames + "\n";
+        }
     }
     if (failures)
     {
@@ -492,58 +496,5 @@ int main(int argc, char** argv)
     }
     if (!write_file(out + "/manifest.txt", std::vector<uint8_t>(manifest.begin(), manifest.end())))
         return 1;
-    if (!sheets.empty())
-    {
-        mkdir(sheets.c_str(), 0755);
-        for (const Built& b : built)
-        {
-            std::string name = b.model->entry.substr(0, b.model->entry.find('.'));
-            Attachment lantern_in_hand;
-            if (b.model == &mavo)
-            {
-                // As drawn at 768 lines: Mavo scaled to a bounding radius of 768 / 9, the lantern at its own size.
-                lantern_in_hand.model = &built[3].parsed;
-                lantern_in_hand.texture = &lantern.image;
-                lantern_in_hand.joint = 20;
-                lantern_in_hand.drop = 36;
-                lantern_in_hand.model_scale = 768.0f / (9.0f * bounding_radius(b.parsed));
-            }
-            if (!render_contact_sheet(b.parsed, b.model->image, b.model->motions, b.model->lantern_axes,
-                                      sheets + "/" + name + ".png", lantern_in_hand))
-                return 1;
-        }
-        {
-            // A lamp carrier: the helmet on joint 6 as the scene places it, at 768 lines.
-            const float pi = 3.14159265358979f;
-            Attachment hat;
-            hat.model = &built[2].parsed;
-            hat.texture = &helmet.image;
-            hat.joint = 6;
-            hat.rigid = true;
-            float h = 768.0f / (22.0f * bounding_radius(built[2].parsed));
-            hat.placement = scaling(v3(h, h, h)) * rotation_z(-pi / 2) * rotation_x(pi / 2) * translation(v3(34, 0, 0));
-            if (!render_contact_sheet(built[0].parsed, zib.image, zib.motions, false, sheets + "/lamp_carrier.png",
-                                      hat))
-                return 1;
-        }
-        Image img;
-        // The credits picture as the sprite shows it, for looking at.
-        img.width = 256;
-        img.height = 128;
-        img.rgb.resize(256 * 128 * 3);
-        for (int y = 0; y < 128; ++y)
-            for (int x = 0; x < 256; ++x)
-            {
-                uint8_t byte = credits[118 + (127 - y) * 128 + x / 2];
-                int idx = x % 2 ? byte & 15 : byte >> 4;
-                const uint8_t* c = &credits[54 + 4 * idx];
-                uint8_t* o = &img.rgb[(static_cast<size_t>(y) * 256 + x) * 3];
-                bool key = idx == 0;
-                o[0] = key ? 70 : c[2];
-                o[1] = key ? 110 : c[1];
-                o[2] = key ? 160 : c[0];
-            }
-        write_png(sheets + "/credits.png", img);
-    }
     return 0;
 }

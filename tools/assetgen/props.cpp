@@ -40,7 +40,6 @@ Model build_lantern()
     m.texture = ".\\lantern.jpg";
     m.fps = 20;
     m.total_frames = 1;
-    m.lantern_axes = true;
     Builder b(m, 128, 32);
     const int green = b.cell({40, 104, 64});
     const int green_dark = b.cell({30, 80, 50});

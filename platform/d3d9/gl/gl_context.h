@@ -20,6 +20,14 @@ namespace platform::d3d9::backend
 // "Nothing bound", for every cached binding: no GL name, FVF or offset ever takes this value.
 constexpr GLuint kNothingBound = 0xFFFFFFFFu;
 
+// The parameters the sampler object holds, as last set through apply_sampler_state.
+struct SamplerParameters
+{
+    GLint wrap_s, wrap_t, wrap_r, mag_filter, min_filter;
+    float border[4];
+    float lod_bias, min_lod;
+};
+
 struct Adapter
 {
     Display* display = nullptr; // the Direct3D object's own connection
@@ -31,6 +39,7 @@ struct Program
     GLuint program = 0;
     bool integer_blend_indices = true;
     GLint pixel_offset = -1; // u_pixel_offset in the vertex stage's default block, -1 when not declared
+    float pixel_offset_value[2] = {-1e30f, -1e30f}; // what u_pixel_offset holds (a program keeps its uniforms)
     struct Block
     {
         unsigned binding;
@@ -74,6 +83,9 @@ struct Context
     GLintptr bound_offset = -1;
     UINT bound_stride = 0;
     GLuint bound_texture = kNothingBound;
+    // The sampler object's parameters, unless something else has set them since (sampler_known false).
+    SamplerParameters sampler_parameters{};
+    bool sampler_known = false;
     // The fixed-function program last chosen, and what it was chosen for.
     FixedFunctionProgram* current_ff = nullptr;
     DWORD key_fvf = kNothingBound;

@@ -36,9 +36,16 @@ bool prepare_draw(Context& context, const DrawState& state, const VertexLayout& 
         bind_program(context, *state.program);
         if (state.program->pixel_offset >= 0)
         {
+            // Set again only when the viewport moved it: the program keeps its value between draws.
             float offset_xy[2];
             pixel_offset(shadow.viewport, offset_xy);
-            glUniform2f(state.program->pixel_offset, offset_xy[0], offset_xy[1]);
+            float* held = state.program->pixel_offset_value;
+            if (offset_xy[0] != held[0] || offset_xy[1] != held[1])
+            {
+                glUniform2f(state.program->pixel_offset, offset_xy[0], offset_xy[1]);
+                held[0] = offset_xy[0];
+                held[1] = offset_xy[1];
+            }
         }
         integer_indices = state.program->integer_blend_indices;
     }
@@ -184,6 +191,7 @@ void draw_screen(Context* context, TextureId texture, const ScreenVertex* vertic
     glSamplerParameteri(c.sampler, GL_TEXTURE_MAG_FILTER, linear_filter ? GL_LINEAR : GL_NEAREST);
     glSamplerParameteri(c.sampler, GL_TEXTURE_MIN_FILTER, linear_filter ? GL_LINEAR : GL_NEAREST);
     glSamplerParameterf(c.sampler, GL_TEXTURE_MIN_LOD, 0.0f);
+    c.sampler_known = false;
     GLintptr offset = 0;
     GLuint buffer = stream_user_data(c, vertices, sizeof(ScreenVertex) * count, offset);
     for (GLuint index = 0; index < kAttributeCount; ++index)
@@ -266,6 +274,7 @@ void forget_bindings(Context* context)
     context->bound_buffer = kNothingBound;
     context->bound_offset = -1;
     context->bound_texture = kNothingBound;
+    context->sampler_known = false;
 }
 
 } // namespace platform::d3d9::backend

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace platform::d3d9::backend
@@ -27,6 +28,39 @@ GLuint block_at(GLuint program, unsigned binding)
     return GL_INVALID_INDEX;
 }
 
+// GL leaves an integer input undefined unless its attribute is specified with the same signedness: the UBYTE4
+// bytes of a skin vertex (glVertexAttribIFormat with GL_UNSIGNED_BYTE) can feed only uint and uvecN, and a float
+// input must not be fed integers. Empty when the BLENDINDICES input agrees with `integer_blend_indices` (or the
+// program reads none), else why not.
+std::string blend_indices_mismatch(GLuint program, bool integer_blend_indices)
+{
+    GLint count = 0, longest = 0;
+    glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
+    glGetProgramiv(program, GL_ACTIVE_ATTRIBUTE_MAX_LENGTH, &longest);
+    std::vector<GLchar> name((std::size_t)std::max(longest, 1) + 1, 0);
+    for (GLint i = 0; i < count; ++i)
+    {
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveAttrib(program, (GLuint)i, (GLsizei)name.size(), nullptr, &size, &type, name.data());
+        if (glGetAttribLocation(program, name.data()) != (GLint)location(Attribute::BlendIndices))
+            continue;
+        const bool is_signed = type == GL_INT || type == GL_INT_VEC2 || type == GL_INT_VEC3 || type == GL_INT_VEC4;
+        const bool is_unsigned = type == GL_UNSIGNED_INT || type == GL_UNSIGNED_INT_VEC2 ||
+                                 type == GL_UNSIGNED_INT_VEC3 || type == GL_UNSIGNED_INT_VEC4;
+        const std::string input = std::string("the BLENDINDICES input ") + name.data() + " (location " +
+                                  std::to_string(location(Attribute::BlendIndices)) + ")";
+        if (integer_blend_indices && is_signed)
+            return input + " is a signed integer: the vertex's unsigned bytes feed only uint or uvecN\n";
+        if (integer_blend_indices && !is_unsigned)
+            return input + " is not an integer, yet the program was made for integer blend indices\n";
+        if (!integer_blend_indices && (is_signed || is_unsigned))
+            return input + " is an integer, yet the program was made for float blend indices\n";
+        return std::string();
+    }
+    return std::string();
+}
+
 } // namespace
 
 Program* create_program(Context* context, const std::string& vertex_glsl, const std::string& fragment_glsl,
@@ -36,6 +70,15 @@ Program* create_program(Context* context, const std::string& vertex_glsl, const 
     const GLuint program = build_program(vertex_glsl, fragment_glsl, log);
     if (!program)
     {
+        PLATFORM_GL_CHECK("create_program");
+        return nullptr;
+    }
+    const std::string mismatch = blend_indices_mismatch(program, integer_blend_indices);
+    if (!mismatch.empty())
+    {
+        glDeleteProgram(program);
+        if (log)
+            *log += mismatch;
         PLATFORM_GL_CHECK("create_program");
         return nullptr;
     }
@@ -96,16 +139,19 @@ bool attach_block(Context* context, Program* program, unsigned binding, std::siz
     return true;
 }
 
-void upload_block(Context* context, Program* program, unsigned binding, const void* bytes, std::size_t size)
+void upload_block(Context* context, Program* program, unsigned binding, std::size_t offset, const void* bytes,
+                  std::size_t size)
 {
     (void)context;
     for (const Program::Block& block : program->blocks)
     {
         if (block.binding != binding)
             continue;
+        if (offset >= block.size)
+            return;
         // The generic binding point only: the indexed ones belong to whichever program draws.
         glBindBuffer(GL_UNIFORM_BUFFER, block.buffer);
-        glBufferSubData(GL_UNIFORM_BUFFER, 0, (GLsizeiptr)std::min(size, block.size), bytes);
+        glBufferSubData(GL_UNIFORM_BUFFER, (GLintptr)offset, (GLsizeiptr)std::min(size, block.size - offset), bytes);
         glBindBuffer(GL_UNIFORM_BUFFER, 0);
         PLATFORM_GL_CHECK("upload_block");
         return;

@@ -1,6 +1,8 @@
 // The shadow's raster, sampler, viewport and vertex-format parts onto GL, with the Direct3D-to-GL enum maps.
 #include "d3d9/gl/gl_context.h"
 
+#include <cstring>
+
 namespace platform::d3d9::backend
 {
 namespace
@@ -221,19 +223,39 @@ void apply_raster_state(const ShadowState& shadow, DirtyState& dirty)
 void apply_sampler_state(Context& context, const ShadowState& shadow, DirtyState& dirty)
 {
     const DWORD* ss = shadow.sampler_states[0];
+    SamplerParameters p;
+    p.wrap_s = address_mode(ss[D3DSAMP_ADDRESSU]);
+    p.wrap_t = address_mode(ss[D3DSAMP_ADDRESSV]);
+    p.wrap_r = address_mode(ss[D3DSAMP_ADDRESSW]);
+    colour_to_floats(ss[D3DSAMP_BORDERCOLOR], p.border);
+    const DWORD mag = ss[D3DSAMP_MAGFILTER];
+    p.mag_filter = mag == D3DTEXF_LINEAR || mag == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST;
+    p.min_filter = min_filter(ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER]);
+    p.lod_bias = float_of(ss[D3DSAMP_MIPMAPLODBIAS]);
+    p.min_lod = (float)ss[D3DSAMP_MAXMIPLEVEL];
+    // Only what differs from what the sampler holds: every effect pass sets its filters and End puts the earlier
+    // ones back, so the same values come round draw after draw.
+    const SamplerParameters& old = context.sampler_parameters;
+    const bool all = !context.sampler_known;
     const GLuint sampler = context.sampler;
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, address_mode(ss[D3DSAMP_ADDRESSU]));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, address_mode(ss[D3DSAMP_ADDRESSV]));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, address_mode(ss[D3DSAMP_ADDRESSW]));
-    float border[4];
-    colour_to_floats(ss[D3DSAMP_BORDERCOLOR], border);
-    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
-    DWORD mag = ss[D3DSAMP_MAGFILTER];
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
-                        mag == D3DTEXF_LINEAR || mag == D3DTEXF_ANISOTROPIC ? GL_LINEAR : GL_NEAREST);
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, min_filter(ss[D3DSAMP_MINFILTER], ss[D3DSAMP_MIPFILTER]));
-    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, float_of(ss[D3DSAMP_MIPMAPLODBIAS]));
-    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, (float)ss[D3DSAMP_MAXMIPLEVEL]);
+    if (all || p.wrap_s != old.wrap_s)
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, p.wrap_s);
+    if (all || p.wrap_t != old.wrap_t)
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, p.wrap_t);
+    if (all || p.wrap_r != old.wrap_r)
+        glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, p.wrap_r);
+    if (all || std::memcmp(p.border, old.border, sizeof p.border) != 0)
+        glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, p.border);
+    if (all || p.mag_filter != old.mag_filter)
+        glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, p.mag_filter);
+    if (all || p.min_filter != old.min_filter)
+        glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, p.min_filter);
+    if (all || p.lod_bias != old.lod_bias)
+        glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, p.lod_bias);
+    if (all || p.min_lod != old.min_lod)
+        glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, p.min_lod);
+    context.sampler_parameters = p;
+    context.sampler_known = true;
     dirty.sampler = false;
 }
 

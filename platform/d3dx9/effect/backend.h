@@ -1,6 +1,8 @@
 // What the effect compiler asks of its shader libraries (glslang, SPIRV-Cross), in our own types.
 #pragma once
 
+#include "d3d9/vertex_layout.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -16,29 +18,22 @@ enum class Stage
     Pixel,
 };
 
-// Vertex inputs sit at the device's fixed attribute locations, chosen by semantic. This table is the one place the
-// effect states them; it must equal the device's own (the fixed-function programs use the same numbers).
+// Vertex inputs sit at the device's fixed attribute locations (vertex_layout.h), chosen by semantic, so that the
+// effect's programs draw from the same vertex formats as the fixed-function ones.
 struct AttributeSlot
 {
     const char* semantic; // upper case, index spelled out: "COLOR0"
     unsigned location;
     const char* glsl_name; // the input's name in the generated GLSL
 };
-constexpr unsigned kLocationPosition = 0;
-constexpr unsigned kLocationBlendWeight = 1;
-constexpr unsigned kLocationBlendIndices = 2;
-constexpr unsigned kLocationNormal = 3;
-constexpr unsigned kLocationColor0 = 4;
-constexpr unsigned kLocationColor1 = 5;
-constexpr unsigned kLocationTexcoord0 = 6;
 constexpr AttributeSlot kAttributeSlots[] = {
-    {"POSITION0", kLocationPosition, "a_position"},
-    {"BLENDWEIGHT0", kLocationBlendWeight, "a_blendweight"},
-    {"BLENDINDICES0", kLocationBlendIndices, "a_blendindices"},
-    {"NORMAL0", kLocationNormal, "a_normal"},
-    {"COLOR0", kLocationColor0, "a_color0"},
-    {"COLOR1", kLocationColor1, "a_color1"},
-    {"TEXCOORD0", kLocationTexcoord0, "a_texcoord0"},
+    {"POSITION0", d3d9::location(d3d9::Attribute::Position), "a_position"},
+    {"BLENDWEIGHT0", d3d9::location(d3d9::Attribute::BlendWeight), "a_blendweight"},
+    {"BLENDINDICES0", d3d9::location(d3d9::Attribute::BlendIndices), "a_blendindices"},
+    {"NORMAL0", d3d9::location(d3d9::Attribute::Normal), "a_normal"},
+    {"COLOR0", d3d9::location(d3d9::Attribute::Color0), "a_color0"},
+    {"COLOR1", d3d9::location(d3d9::Attribute::Color1), "a_color1"},
+    {"TEXCOORD0", d3d9::location(d3d9::Attribute::Texcoord0), "a_texcoord0"},
 };
 
 // Uniform-block bindings of the two stages' parameter blocks; texture units (sampler bindings) are a separate
@@ -112,7 +107,9 @@ struct GlslStage
     BlockLayout block;
     std::vector<std::pair<std::string, unsigned>> samplers; // HLSL sampler name and unit, as read by this stage
     std::vector<Varying> outputs;                           // vertex stage: varyings written (POSITION excluded)
-    bool integer_blend_indices = false;                     // vertex stage: BLENDINDICES is read as int or uint
+    // Vertex stage: BLENDINDICES is an integer input. It is always declared unsigned in the GLSL (a signed HLSL
+    // input gets a signed copy of it), since the vertex's unsigned bytes can feed only unsigned GL inputs.
+    bool integer_blend_indices = false;
 };
 
 // Translates one stage's SPIR-V into GLSL 4.50 for the device: vertex inputs at kAttributeSlots, varyings matched

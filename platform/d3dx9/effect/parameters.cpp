@@ -3,6 +3,7 @@
 
 #include "d3dx9/effect/effect_tokens.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::d3dx9::effect
@@ -193,6 +194,15 @@ bool add_block(ParameterTable& table, std::size_t pass, Stage stage, const Block
     for (auto& [index, l] : found)
         table.parameters[index].locations.push_back(l);
     return true;
+}
+
+ByteSpan written_span(const ParameterDecl& decl, const ParameterLocation& location, unsigned count)
+{
+    if (count == 0 || decl.cls == ParameterClass::Object)
+        return {};
+    const uint64_t end =
+        uint64_t(location.offset) + uint64_t(count - 1) * location.array_stride + element_extent(decl, location);
+    return {location.offset, uint32_t(std::min<uint64_t>(end, UINT32_MAX))};
 }
 
 BlockImages make_block_images(const ParameterTable& table)

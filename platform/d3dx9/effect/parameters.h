@@ -59,6 +59,15 @@ ParameterTable make_parameter_table(const std::vector<ParameterDecl>& declaratio
 bool add_block(ParameterTable& table, std::size_t pass, Stage stage, const BlockLayout& layout,
                std::size_t& block_index, std::string& diagnostic);
 
+// Bytes [begin, end) of a block; empty when end <= begin.
+struct ByteSpan
+{
+    uint32_t begin = 0, end = 0;
+};
+
+// Where elements 0 … count - 1 of a parameter lie in one of its blocks: what a setter of that many elements wrote.
+ByteSpan written_span(const ParameterDecl& decl, const ParameterLocation& location, unsigned count);
+
 // The CPU copy of one block as the device uploads it.
 struct BlockImage
 {

@@ -2,6 +2,7 @@
 // masks), bottom-up and top-down. Every read is checked against the buffer, so a truncated or damaged file fails.
 #include "d3dx9/image/image.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform::d3dx9::image
@@ -123,19 +124,17 @@ bool decode_rle(const uint8_t* p, const uint8_t* end, bool four_bit, uint32_t wi
     return true; // a missing end marker still leaves a usable picture
 }
 
-} // namespace
-
-bool decode_bmp(const uint8_t* data, size_t size, Image& out, std::string& error)
+// The headers of a bitmap file, checked: everything a decoder or a size query needs before the pixels.
+bool parse_bmp(const uint8_t* data, size_t size, Header& h, uint32_t& bits_offset, std::string& error)
 {
     if (size < 14 + 12 || data[0] != 'B' || data[1] != 'M')
         return fail_with(error, "not a bitmap file");
-    const uint32_t bits_offset = read32(data + 10);
+    bits_offset = read32(data + 10);
     const uint32_t info_size = read32(data + 14);
     if (info_size < 12 || size_t(14) + info_size > size)
         return fail_with(error, "bitmap header truncated");
     const uint8_t* info = data + 14;
 
-    Header h;
     if (info_size == 12) // the old core header: 16-bit sizes, 3-byte palette entries
     {
         h.width = read16(info + 4);
@@ -175,11 +174,10 @@ bool decode_bmp(const uint8_t* data, size_t size, Image& out, std::string& error
         }
     }
 
+    // 64-bit arithmetic: a height of INT32_MIN (top-down and absurd) has no 32-bit magnitude.
     const int64_t abs_height = h.height < 0 ? -h.height : h.height;
     if (h.width <= 0 || abs_height <= 0 || h.width > kMaxImageSide || abs_height > kMaxImageSide)
         return fail_with(error, "bitmap size out of range");
-    const uint32_t width = uint32_t(h.width), height = uint32_t(abs_height);
-    const bool top_down = h.height < 0;
 
     const uint32_t bpp = h.bit_count;
     const bool paletted = bpp == 1 || bpp == 4 || bpp == 8;
@@ -194,8 +192,45 @@ bool decode_bmp(const uint8_t* data, size_t size, Image& out, std::string& error
         return fail_with(error, "unsupported bitmap compression");
     if ((h.compression == kBitFields || h.compression == kAlphaBitFields) && bpp != 16 && bpp != 32)
         return fail_with(error, "bit masks need 16 or 32 bits per pixel");
-    if (top_down && (h.compression == kRle4 || h.compression == kRle8))
+    if (h.height < 0 && (h.compression == kRle4 || h.compression == kRle8))
         return fail_with(error, "run-length bitmaps cannot be top-down");
+    return true;
+}
+
+} // namespace
+
+bool read_bmp_info(const uint8_t* data, size_t size, ImageInfo& out, std::string& error)
+{
+    Header h;
+    uint32_t bits_offset = 0;
+    if (!parse_bmp(data, size, h, bits_offset, error))
+        return false;
+    out.format = FileFormat::Bmp;
+    out.width = uint32_t(h.width);
+    out.height = uint32_t(h.height < 0 ? -h.height : h.height);
+    out.has_alpha = h.compression == kAlphaBitFields || ((h.compression == kBitFields) && h.masks[3] != 0);
+    return true;
+}
+
+bool decode_bmp(const uint8_t* data, size_t size, Image& out, std::string& error, uint32_t least_width,
+                uint32_t least_height)
+{
+    Header h;
+    uint32_t bits_offset = 0;
+    if (!parse_bmp(data, size, h, bits_offset, error))
+        return false;
+    const int64_t abs_height = h.height < 0 ? -h.height : h.height;
+    const uint32_t width = uint32_t(h.width), height = uint32_t(abs_height);
+    const bool top_down = h.height < 0;
+    // Every step-th pixel of every step-th row, as long as the result still covers the size asked for: a picture
+    // far larger than its texture is never held whole.
+    uint32_t step = 1;
+    if (least_width > 0 && least_height > 0)
+        step = std::max(1u, std::min(width / least_width, height / least_height));
+    const uint32_t out_width = (width + step - 1) / step, out_height = (height + step - 1) / step;
+
+    const uint32_t bpp = h.bit_count;
+    const bool paletted = bpp == 1 || bpp == 4 || bpp == 8;
 
     std::vector<uint32_t> palette;
     if (paletted)
@@ -223,10 +258,10 @@ bool decode_bmp(const uint8_t* data, size_t size, Image& out, std::string& error
     const uint8_t* bits = data + bits_offset;
     const uint8_t* end = data + size;
 
-    out.width = width;
-    out.height = height;
+    out.width = out_width;
+    out.height = out_height;
     out.has_alpha = false;
-    out.argb.assign(size_t(width) * height, 0xFF000000u);
+    out.argb.assign(size_t(out_width) * out_height, 0xFF000000u);
     auto colour_of = [&](uint32_t index) { return index < palette.size() ? palette[index] : 0xFF000000u; };
 
     if (h.compression == kRle8 || h.compression == kRle4)
@@ -234,8 +269,9 @@ bool decode_bmp(const uint8_t* data, size_t size, Image& out, std::string& error
         std::vector<uint8_t> indices(size_t(width) * height, 0);
         if (!decode_rle(bits, end, h.compression == kRle4, width, height, indices))
             return fail_with(error, "run-length data damaged");
-        for (size_t i = 0; i < indices.size(); ++i)
-            out.argb[i] = colour_of(indices[i]);
+        for (uint32_t y = 0; y < out_height; ++y)
+            for (uint32_t x = 0; x < out_width; ++x)
+                out.argb[size_t(y) * out_width + x] = colour_of(indices[size_t(y) * step * width + size_t(x) * step]);
         return true;
     }
 
@@ -261,39 +297,42 @@ bool decode_bmp(const uint8_t* data, size_t size, Image& out, std::string& error
         blue = Channel(0x001F);
     }
 
-    for (uint32_t row = 0; row < height; ++row)
+    for (uint32_t y = 0; y < out_height; ++y)
     {
+        // Output row y is picture row y * step from the top, stored at that row or counted from the bottom.
+        const uint32_t row = top_down ? y * step : height - 1 - y * step;
         const uint8_t* src = bits + stride * row;
-        uint32_t* dst = &out.argb[size_t(top_down ? row : height - 1 - row) * width];
-        for (uint32_t x = 0; x < width; ++x)
+        uint32_t* dst = &out.argb[size_t(y) * out_width];
+        for (uint32_t ox = 0; ox < out_width; ++ox)
         {
+            const uint32_t x = ox * step;
             switch (bpp)
             {
             case 1:
-                dst[x] = colour_of((src[x / 8] >> (7 - x % 8)) & 1);
+                dst[ox] = colour_of((src[x / 8] >> (7 - x % 8)) & 1);
                 break;
             case 4:
-                dst[x] = colour_of((x & 1) ? (src[x / 2] & 0x0F) : (src[x / 2] >> 4));
+                dst[ox] = colour_of((x & 1) ? (src[x / 2] & 0x0F) : (src[x / 2] >> 4));
                 break;
             case 8:
-                dst[x] = colour_of(src[x]);
+                dst[ox] = colour_of(src[x]);
                 break;
             case 16: {
                 const uint32_t v = read16(src + 2 * x);
-                dst[x] = (alpha.extract(v, 255) << 24) | (red.extract(v, 0) << 16) | (green.extract(v, 0) << 8) |
-                         blue.extract(v, 0);
+                dst[ox] = (alpha.extract(v, 255) << 24) | (red.extract(v, 0) << 16) | (green.extract(v, 0) << 8) |
+                          blue.extract(v, 0);
                 break;
             }
             case 24:
-                dst[x] = 0xFF000000u | (uint32_t(src[3 * x + 2]) << 16) | (uint32_t(src[3 * x + 1]) << 8) | src[3 * x];
+                dst[ox] = 0xFF000000u | (uint32_t(src[3 * x + 2]) << 16) | (uint32_t(src[3 * x + 1]) << 8) | src[3 * x];
                 break;
             case 32: {
                 const uint32_t v = read32(src + 4 * x);
                 if (h.compression == kRgb) // the fourth byte of a plain 32-bit bitmap is unused
-                    dst[x] = 0xFF000000u | (v & 0x00FFFFFFu);
+                    dst[ox] = 0xFF000000u | (v & 0x00FFFFFFu);
                 else
-                    dst[x] = (alpha.extract(v, 255) << 24) | (red.extract(v, 0) << 16) | (green.extract(v, 0) << 8) |
-                             blue.extract(v, 0);
+                    dst[ox] = (alpha.extract(v, 255) << 24) | (red.extract(v, 0) << 16) | (green.extract(v, 0) << 8) |
+                              blue.extract(v, 0);
                 break;
             }
             }

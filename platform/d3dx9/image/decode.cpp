@@ -21,15 +21,34 @@ FileFormat detect_format(const void* data, size_t size)
     return FileFormat::Unknown;
 }
 
-bool decode_image(const void* data, size_t size, Image& out, std::string& error)
+bool read_image_info(const void* data, size_t size, ImageInfo& out, std::string& error)
 {
     const auto* bytes = static_cast<const uint8_t*>(data);
     switch (detect_format(data, size))
     {
     case FileFormat::Bmp:
-        return decode_bmp(bytes, size, out, error);
+        return read_bmp_info(bytes, size, out, error);
     case FileFormat::Jpeg:
-        return decode_jpeg(bytes, size, out, error);
+        return read_jpeg_info(bytes, size, out, error);
+    case FileFormat::Png:
+        return read_png_info(bytes, size, out, error);
+    case FileFormat::Unknown:
+        break;
+    }
+    error = "unknown picture format";
+    return false;
+}
+
+bool decode_image(const void* data, size_t size, Image& out, std::string& error, uint32_t least_width,
+                  uint32_t least_height)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    switch (detect_format(data, size))
+    {
+    case FileFormat::Bmp:
+        return decode_bmp(bytes, size, out, error, least_width, least_height);
+    case FileFormat::Jpeg:
+        return decode_jpeg(bytes, size, out, error, least_width, least_height);
     case FileFormat::Png:
         return decode_png(bytes, size, out, error);
     case FileFormat::Unknown:

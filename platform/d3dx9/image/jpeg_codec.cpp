@@ -35,7 +35,40 @@ void on_message(j_common_ptr, int)
 
 } // namespace
 
-bool decode_jpeg(const uint8_t* data, size_t size, Image& out, std::string& error)
+bool read_jpeg_info(const uint8_t* data, size_t size, ImageInfo& out, std::string& error)
+{
+    jpeg_decompress_struct info;
+    ErrorTrap trap;
+    info.err = jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = on_fatal_error;
+    trap.manager.emit_message = on_message;
+    trap.message[0] = 0;
+    if (setjmp(trap.jump))
+    {
+        jpeg_destroy_decompress(&info);
+        error = trap.message[0] ? trap.message : "damaged JPEG data";
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, (unsigned long)size);
+    jpeg_read_header(&info, TRUE);
+    const bool in_range = info.image_width > 0 && info.image_height > 0 && info.image_width <= kMaxImageSide &&
+                          info.image_height <= kMaxImageSide;
+    out.format = FileFormat::Jpeg;
+    out.width = info.image_width;
+    out.height = info.image_height;
+    out.has_alpha = false;
+    jpeg_destroy_decompress(&info);
+    if (!in_range)
+    {
+        error = "JPEG size out of range";
+        return false;
+    }
+    return true;
+}
+
+bool decode_jpeg(const uint8_t* data, size_t size, Image& out, std::string& error, uint32_t least_width,
+                 uint32_t least_height)
 {
     jpeg_decompress_struct info;
     ErrorTrap trap;
@@ -63,6 +96,17 @@ bool decode_jpeg(const uint8_t* data, size_t size, Image& out, std::string& erro
     }
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+    // libjpeg-turbo decodes at n/8 of the size (n from 1 to 8) for little more than the cost of the smaller
+    // picture: the smallest n whose picture still covers the size asked for.
+    if (least_width > 0 && least_height > 0)
+        for (unsigned eighths = 1; eighths < 8; ++eighths)
+            if ((uint64_t(info.image_width) * eighths + 7) / 8 >= least_width &&
+                (uint64_t(info.image_height) * eighths + 7) / 8 >= least_height)
+            {
+                info.scale_num = eighths;
+                info.scale_denom = 8;
+                break;
+            }
     jpeg_start_decompress(&info);
 
     out.width = info.output_width;

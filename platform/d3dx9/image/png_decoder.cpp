@@ -10,6 +10,28 @@
 namespace platform::d3dx9::image
 {
 
+bool read_png_info(const uint8_t* data, size_t size, ImageInfo& out, std::string& error)
+{
+    png_image png;
+    std::memset(&png, 0, sizeof png);
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, data, size))
+    {
+        error = png.message;
+        png_image_free(&png);
+        return false;
+    }
+    const bool in_range = png.width > 0 && png.height > 0 && png.width <= kMaxImageSide && png.height <= kMaxImageSide;
+    out.format = FileFormat::Png;
+    out.width = png.width;
+    out.height = png.height;
+    out.has_alpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    png_image_free(&png);
+    if (!in_range)
+        error = "PNG size out of range";
+    return in_range;
+}
+
 bool decode_png(const uint8_t* data, size_t size, Image& out, std::string& error)
 {
     png_image png;

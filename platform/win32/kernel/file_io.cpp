@@ -1,4 +1,5 @@
-// CreateFileA and ReadFile on POSIX descriptors behind kernel handles (closed by CloseHandle).
+// CreateFileA and ReadFile on POSIX descriptors of regular files behind kernel handles (closed by CloseHandle).
+#include "common/no_exceptions.h"
 #include "win32/kernel/kernel_object.h"
 #include "win32/kernel/last_error.h"
 #include "win32/kernel/path.h"
@@ -31,9 +32,9 @@ class FileObject : public KernelObject
 
 using namespace platform::win32;
 
-extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
-                                     LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
-                                     DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
+static HANDLE create_file(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                          LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                          DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
 {
     (void)dwShareMode; // sharing is not enforced on Linux
     (void)lpSecurityAttributes;
@@ -68,7 +69,18 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
     // Linux opens folders for reading; Windows refuses them, and so does the layer.
     if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
         return fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
-    int fd = open(path.c_str(), flags, 0644);
+    // Without O_NONBLOCK a FIFO (or a device) named like the file would hold the caller until someone opens its
+    // other end. What was opened is checked through the descriptor: only a regular file becomes a handle.
+    int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)))
+    {
+        close(fd);
+        return fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+    }
+    if (fd >= 0)
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (fd < 0 && errno == ENXIO) // a FIFO opened for writing that no one reads
+        return fail(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
     if (fd < 0)
     {
         DWORD code = errno == EEXIST ? DWORD(ERROR_ALREADY_EXISTS) : error_from_errno(errno);
@@ -84,6 +96,21 @@ extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, D
     if (!handle)
         return fail(ERROR_TOO_MANY_OPEN_FILES, INVALID_HANDLE_VALUE);
     return handle;
+}
+
+extern "C" HANDLE WINAPI CreateFileA(LPCSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                                     LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                                     DWORD dwFlagsAndAttributes, HANDLE hTemplateFile)
+{
+    return platform::common::without_exceptions(
+        [&] {
+            return create_file(lpFileName, dwDesiredAccess, dwShareMode, lpSecurityAttributes, dwCreationDisposition,
+                               dwFlagsAndAttributes, hTemplateFile);
+        },
+        [&](bool out_of_memory) {
+            return fail(out_of_memory ? DWORD(ERROR_NOT_ENOUGH_MEMORY) : DWORD(ERROR_INVALID_DATA),
+                        INVALID_HANDLE_VALUE);
+        });
 }
 
 extern "C" BOOL WINAPI ReadFile(HANDLE hFile, LPVOID lpBuffer, DWORD nNumberOfBytesToRead, LPDWORD lpNumberOfBytesRead,

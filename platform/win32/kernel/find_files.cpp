@@ -1,5 +1,7 @@
 // FindFirstFileA / FindNextFileA / FindClose: a snapshot of the folder in the order Windows' NTFS listing gives,
 // "." and ".." first, then names sorted as upper-cased ASCII, so that a caller skipping the first entry skips ".".
+// Names holding a backslash are left out: no Win32 path can name them.
+#include "common/no_exceptions.h"
 #include "win32/kernel/kernel_object.h"
 #include "win32/kernel/last_error.h"
 #include "win32/kernel/path.h"
@@ -99,7 +101,7 @@ WIN32_FIND_DATAA describe(const std::string& folder, const std::string& name)
 
 using namespace platform::win32;
 
-extern "C" HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
+static HANDLE find_first_file(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
 {
     if (!lpFileName || !lpFindFileData)
         return fail(ERROR_INVALID_PARAMETER, INVALID_HANDLE_VALUE);
@@ -119,7 +121,9 @@ extern "C" HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lp
     while (dirent* e = readdir(dir))
     {
         std::string name = e->d_name;
-        if (name != "." && name != "..")
+        // A backslash in a Linux name would read as a separator in every path composed from it: the entry cannot
+        // be written as a Win32 path, so the search passes it over.
+        if (name != "." && name != ".." && name.find('\\') == std::string::npos)
             names.push_back(name);
     }
     closedir(dir);
@@ -141,6 +145,16 @@ extern "C" HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lp
         return fail(ERROR_NOT_ENOUGH_MEMORY, INVALID_HANDLE_VALUE);
     *lpFindFileData = search.entries.front();
     return handle;
+}
+
+extern "C" HANDLE WINAPI FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData)
+{
+    return platform::common::without_exceptions([&] { return find_first_file(lpFileName, lpFindFileData); },
+                                                [&](bool out_of_memory) {
+                                                    return fail(out_of_memory ? DWORD(ERROR_NOT_ENOUGH_MEMORY)
+                                                                              : DWORD(ERROR_INVALID_DATA),
+                                                                INVALID_HANDLE_VALUE);
+                                                });
 }
 
 extern "C" BOOL WINAPI FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData)

@@ -1,6 +1,8 @@
 // Profile (initialisation) files. Every call reads the whole file, so a write is seen by the next read; a write
 // rebuilds the file in a temporary beside it and renames that over the original, so the old file stays intact
 // whenever the write cannot complete.
+#include "common/no_exceptions.h"
+#include "common/regular_file.h"
 #include "win32/kernel/last_error.h"
 #include "win32/kernel/path.h"
 
@@ -19,41 +21,14 @@ namespace platform::win32
 namespace
 {
 
-// Reads the file as bytes. False with errno when it cannot be read.
+// The most a profile file may hold: far beyond any settings file, small enough that a wrong path (a disk image
+// named like the settings file) cannot make every read take it whole into memory.
+constexpr size_t kMaxProfileBytes = size_t(16) << 20;
+
+// Reads the file as bytes. False with errno when it cannot be read or is no regular file (a FIFO never blocks us).
 bool read_file(const std::string& path, std::string& content)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info
-    {
-    };
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode))
-    {
-        close(fd);
-        errno = EISDIR;
-        return false;
-    }
-    content.clear();
-    char chunk[4096];
-    for (;;)
-    {
-        ssize_t n = read(fd, chunk, sizeof(chunk));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-        {
-            int error = errno;
-            close(fd);
-            errno = error;
-            return false;
-        }
-        if (n == 0)
-            break;
-        content.append(chunk, static_cast<size_t>(n));
-    }
-    close(fd);
-    return true;
+    return common::read_regular_file(path, kMaxProfileBytes, content);
 }
 
 struct Line
@@ -91,6 +66,13 @@ std::vector<Line> split_lines(const std::string& content)
         lines.push_back(std::move(line));
     }
     return lines;
+}
+
+// A lone CR ends no line for the reader (only LF does): a last line ending in one still needs a line end before
+// anything is written after it, or the next line would be glued to it and lost to the next read.
+bool breaks_line(const Line& line)
+{
+    return line.end == "\n" || line.end == "\r\n";
 }
 
 bool is_blank(char c)
@@ -252,8 +234,8 @@ DWORD error_of_path(int error)
 
 using namespace platform::win32;
 
-extern "C" DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
-                                                 LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName)
+static DWORD read_profile_string(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault, LPSTR lpReturnedString,
+                                 DWORD nSize, LPCSTR lpFileName)
 {
     if (lpReturnedString == nullptr || nSize == 0)
         return 0;
@@ -294,8 +276,31 @@ extern "C" DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyN
     return copy_result(fallback, lpReturnedString, nSize);
 }
 
-extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
-                                                  LPCSTR lpFileName)
+extern "C" DWORD WINAPI GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                                                 LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName)
+{
+    return platform::common::without_exceptions(
+        [&] { return read_profile_string(lpAppName, lpKeyName, lpDefault, lpReturnedString, nSize, lpFileName); },
+        [&](bool out_of_memory) {
+            // Nothing could be read: the default, as for a missing file, with the reason.
+            DWORD copied = 0;
+            if (lpReturnedString != nullptr && nSize > 0)
+            {
+                const char* fallback = lpDefault != nullptr ? lpDefault : "";
+                while (copied + 1 < nSize && fallback[copied] != '\0')
+                {
+                    lpReturnedString[copied] = fallback[copied];
+                    ++copied;
+                }
+                while (copied > 0 && lpReturnedString[copied - 1] == ' ')
+                    --copied;
+                lpReturnedString[copied] = '\0';
+            }
+            return fail(out_of_memory ? DWORD(ERROR_NOT_ENOUGH_MEMORY) : DWORD(ERROR_INVALID_DATA), copied);
+        });
+}
+
+static BOOL write_profile_string(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString, LPCSTR lpFileName)
 {
     if (lpAppName == nullptr || lpFileName == nullptr)
         return fail(ERROR_INVALID_PARAMETER, FALSE);
@@ -348,7 +353,7 @@ extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKey
     }
 
     auto terminate_last_line = [&] {
-        if (!lines.empty() && lines.back().end.empty())
+        if (!lines.empty() && !breaks_line(lines.back()))
             lines.back().end = end;
     };
 
@@ -387,7 +392,7 @@ extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKey
         }
         else if (lpString != nullptr)
         {
-            if (lines[last_key].end.empty())
+            if (!breaks_line(lines[last_key]))
                 lines[last_key].end = end;
             lines.insert(lines.begin() + static_cast<long>(last_key) + 1,
                          Line{std::string(lpKeyName) + "=" + lpString, end});
@@ -403,4 +408,14 @@ extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKey
     if (error != 0)
         return fail(error_of_path(error), FALSE);
     return TRUE;
+}
+
+extern "C" BOOL WINAPI WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
+                                                  LPCSTR lpFileName)
+{
+    return platform::common::without_exceptions(
+        [&] { return write_profile_string(lpAppName, lpKeyName, lpString, lpFileName); },
+        [&](bool out_of_memory) {
+            return fail(out_of_memory ? DWORD(ERROR_NOT_ENOUGH_MEMORY) : DWORD(ERROR_INVALID_DATA), BOOL(FALSE));
+        });
 }

@@ -1,6 +1,7 @@
 // The main thread's task queue: a mutex-protected list of tasks, each with a flag its caller waits on.
 #include "win32/kernel/ui_executor.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -35,7 +36,20 @@ Queue& queue()
     return *q;
 }
 
+std::atomic<void (*)()> g_waker{nullptr};
+
+void wake_toolkit_loop()
+{
+    if (void (*waker)() = g_waker.load())
+        waker();
+}
+
 } // namespace
+
+void set_ui_thread_waker(void (*waker)())
+{
+    g_waker.store(waker);
+}
 
 bool is_main_thread()
 {
@@ -51,9 +65,13 @@ void run_on_ui_thread(const std::function<void()>& task)
     }
     Queue& q = queue();
     Task entry{&task};
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        q.tasks.push_back(&entry);
+        q.queued.notify_all();
+    }
+    wake_toolkit_loop();
     std::unique_lock<std::mutex> lock(q.mutex);
-    q.tasks.push_back(&entry);
-    q.queued.notify_all();
     q.ran.wait(lock, [&] { return entry.done; });
 }
 
@@ -90,9 +108,19 @@ int wait_and_serve_ui_tasks(int timeout_ms)
 void poke_ui_thread()
 {
     Queue& q = queue();
+    {
+        std::lock_guard<std::mutex> lock(q.mutex);
+        q.poked = true;
+        q.queued.notify_all();
+    }
+    wake_toolkit_loop();
+}
+
+bool ui_tasks_waiting()
+{
+    Queue& q = queue();
     std::lock_guard<std::mutex> lock(q.mutex);
-    q.poked = true;
-    q.queued.notify_all();
+    return !q.tasks.empty();
 }
 
 } // namespace platform::win32

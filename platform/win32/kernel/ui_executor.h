@@ -1,5 +1,6 @@
-// GTK belongs to the main thread. Work that another thread needs done with GTK (a message box from the engine
-// thread) is queued here; the main thread runs it inside the layer's waits and modal loops.
+// GTK belongs to the main thread: nothing in the layer calls GTK on any other. Work that another thread needs done
+// with GTK (a message box from the engine thread) is queued here; the main thread runs it inside the layer's waits
+// and inside the dialog's GTK loop.
 #pragma once
 
 #include <functional>
@@ -21,7 +22,14 @@ int serve_ui_tasks();
 // The main thread's blocking waits loop on this instead of sleeping blind.
 int wait_and_serve_ui_tasks(int timeout_ms);
 
+// True when tasks wait for the main thread.
+bool ui_tasks_waiting();
+
 // Wakes a main thread blocked in wait_and_serve_ui_tasks, so that it can re-check what it is waiting for.
 void poke_ui_thread();
+
+// Called, on the queuing thread, whenever a task is queued or the main thread is poked: a toolkit loop that the
+// main thread blocks in (the dialog's) installs its own wake-up here. Null removes it.
+void set_ui_thread_waker(void (*waker)());
 
 } // namespace platform::win32

@@ -1,13 +1,13 @@
 // The built-in defaults, written as .reg text so that they go through the same reader as the user's files.
 #include "win32/registry/linux_desktop.h"
 
+#include "common/regular_file.h"
 #include "win32/registry/registry_tree.h"
 #include "win32/registry/wallpaper_cache.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
 #include <sstream>
 
 namespace platform::win32::registry
@@ -63,9 +63,11 @@ std::string xdg_desktop_folder()
 {
     std::string home = home_folder();
     std::string config = env_or("XDG_CONFIG_HOME", home + "/.config");
-    std::ifstream dirs(config + "/user-dirs.dirs");
+    std::string dirs;
+    common::read_regular_file(config + "/user-dirs.dirs", size_t(1) << 20, dirs);
+    std::istringstream lines(dirs);
     std::string line;
-    while (std::getline(dirs, line))
+    while (std::getline(lines, line))
     {
         const std::string prefix = "XDG_DESKTOP_DIR=";
         if (line.compare(0, prefix.size(), prefix) != 0)

@@ -1,5 +1,7 @@
 // RegOpenKeyExA, RegQueryValueExA and RegCloseKey over the tree, filled once from the defaults and the .reg files.
 #include "common/handle_table.h"
+#include "common/no_exceptions.h"
+#include "common/regular_file.h"
 #include "common/strings.h"
 #include "win32/kernel/last_error.h"
 #include "win32/kernel/module_path.h"
@@ -9,10 +11,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <optional>
-#include <sstream>
 
 namespace platform::win32::registry
 {
@@ -45,13 +45,15 @@ Registry& registry()
     return *r;
 }
 
+// The most a .reg file may hold; a whole exported Windows registry is about a tenth of it.
+constexpr size_t kMaxRegBytes = size_t(256) << 20;
+
+// A .reg file's bytes; a name that is no regular file (a FIFO, a folder) is not read, and never waited for.
 std::string read_whole_file(const std::string& path, bool* ok)
 {
-    std::ifstream in(path, std::ios::binary);
-    *ok = bool(in);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    *ok = common::read_regular_file(path, kMaxRegBytes, text);
+    return text;
 }
 
 std::unique_ptr<Tree> load_tree()
@@ -205,7 +207,7 @@ void reload()
 
 using namespace platform::win32::registry;
 
-extern "C" LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult)
+static LONG open_key(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult)
 {
     (void)ulOptions;
     (void)samDesired; // read-only registry: every access is a read
@@ -231,8 +233,15 @@ extern "C" LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions
     return ERROR_SUCCESS;
 }
 
-extern "C" LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
-                                        LPBYTE lpData, LPDWORD lpcbData)
+extern "C" LONG WINAPI RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult)
+{
+    return platform::common::without_exceptions(
+        [&] { return open_key(hKey, lpSubKey, ulOptions, samDesired, phkResult); },
+        [&](bool out_of_memory) { return LONG(out_of_memory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_DATA); });
+}
+
+static LONG query_value(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType, LPBYTE lpData,
+                        LPDWORD lpcbData)
 {
     if (lpReserved)
         return ERROR_INVALID_PARAMETER;
@@ -261,6 +270,14 @@ extern "C" LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD l
     }
     *lpcbData = size;
     return ERROR_SUCCESS;
+}
+
+extern "C" LONG WINAPI RegQueryValueExA(HKEY hKey, LPCSTR lpValueName, LPDWORD lpReserved, LPDWORD lpType,
+                                        LPBYTE lpData, LPDWORD lpcbData)
+{
+    return platform::common::without_exceptions(
+        [&] { return query_value(hKey, lpValueName, lpReserved, lpType, lpData, lpcbData); },
+        [&](bool out_of_memory) { return LONG(out_of_memory ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_DATA); });
 }
 
 extern "C" LONG WINAPI RegCloseKey(HKEY hKey)

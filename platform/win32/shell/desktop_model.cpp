@@ -54,10 +54,13 @@ void add_folder_entries(const std::string& folder_value, std::vector<FolderEntry
     while (dirent* e = readdir(dir))
     {
         std::string name = e->d_name;
-        if (name.empty() || name[0] == '.')
+        // A name with a backslash cannot be written as a Win32 path: the shell's file search passes it over, and
+        // so does the desktop, rather than show an item no path reaches.
+        if (name.empty() || name[0] == '.' || name.find('\\') != std::string::npos)
             continue;
         shell::FileDescription description;
-        if (shell::describe_file(folder + "/" + name, &description))
+        // FIFOs, sockets and devices are no documents: opening one could wait for ever.
+        if (shell::describe_file(folder + "/" + name, &description) && !description.special)
             out->push_back({description.display_name, description.folder});
     }
     closedir(dir);

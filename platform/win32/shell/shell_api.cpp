@@ -1,4 +1,5 @@
 // SHGetFileInfoA, ExtractIconExA and the per-thread COM counter.
+#include "common/no_exceptions.h"
 #include "win32/kernel/last_error.h"
 #include "win32/kernel/path.h"
 #include "win32/shell/icon_theme.h"
@@ -9,8 +10,7 @@
 
 using namespace platform::win32;
 
-extern "C" DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEINFOA* psfi, UINT cbFileInfo,
-                                           UINT uFlags)
+static DWORD_PTR get_file_info(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEINFOA* psfi, UINT cbFileInfo, UINT uFlags)
 {
     (void)dwFileAttributes;
     if (!pszPath || !psfi)
@@ -39,8 +39,15 @@ extern "C" DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR pszPath, DWORD dwFileAttribute
     return 1;
 }
 
-extern "C" UINT WINAPI ExtractIconExA(LPCSTR lpszFile, int nIconIndex, HICON* phiconLarge, HICON* phiconSmall,
-                                      UINT nIcons)
+extern "C" DWORD_PTR WINAPI SHGetFileInfoA(LPCSTR pszPath, DWORD dwFileAttributes, SHFILEINFOA* psfi, UINT cbFileInfo,
+                                           UINT uFlags)
+{
+    return platform::common::without_exceptions(
+        [&] { return get_file_info(pszPath, dwFileAttributes, psfi, cbFileInfo, uFlags); },
+        [&](bool) { return DWORD_PTR(0); });
+}
+
+static UINT extract_icons(LPCSTR lpszFile, int nIconIndex, HICON* phiconLarge, HICON* phiconSmall, UINT nIcons)
 {
     if (!lpszFile || nIcons == 0 || (!phiconLarge && !phiconSmall))
         return 0;
@@ -60,6 +67,14 @@ extern "C" UINT WINAPI ExtractIconExA(LPCSTR lpszFile, int nIconIndex, HICON* ph
     if (phiconSmall)
         *phiconSmall = icons::create_icon(picture);
     return 1;
+}
+
+extern "C" UINT WINAPI ExtractIconExA(LPCSTR lpszFile, int nIconIndex, HICON* phiconLarge, HICON* phiconSmall,
+                                      UINT nIcons)
+{
+    return platform::common::without_exceptions(
+        [&] { return extract_icons(lpszFile, nIconIndex, phiconLarge, phiconSmall, nIcons); },
+        [&](bool) { return UINT(0); });
 }
 
 namespace

@@ -1,10 +1,9 @@
-// The shell's pseudo windows and the list-view messages they answer. The messages are answered on the caller's
-// thread, reading and writing through the pointers given, whatever memory they are in (the capture passes blocks
-// of VirtualAllocEx).
+// The shell's pseudo windows, registered with the window module, and the list-view messages they answer. The
+// messages are answered on the caller's thread, reading and writing through the pointers given, whatever memory
+// they are in (the capture passes blocks of VirtualAllocEx).
 #include "win32/shell/shell_windows.h"
 
-#include "common/strings.h"
-#include "win32/kernel/last_error.h"
+#include "win32/user/pseudo_windows.h"
 
 #include <cstring>
 #include <unistd.h>
@@ -14,38 +13,17 @@ namespace platform::win32::listview
 namespace
 {
 
-bool same_class(const char* a, const char* b)
-{
-    return a && common::equal_ignoring_case(a, b);
-}
+} // namespace
 
 HWND as_window(uintptr_t value)
 {
     return reinterpret_cast<HWND>(value);
 }
 
-} // namespace
-
 bool is_shell_window(HWND window)
 {
     uintptr_t v = reinterpret_cast<uintptr_t>(window);
     return v == kProgman || v == kDefView || v == kListView;
-}
-
-HWND find_shell_window(HWND parent, HWND child_after, const char* class_name, const char* title)
-{
-    if (child_after)
-        return nullptr; // each shell window is its parent's only child of its class
-    uintptr_t p = reinterpret_cast<uintptr_t>(parent);
-    if (p == 0 && same_class(class_name, "Progman") && (!title || !std::strcmp(title, "Program Manager")))
-        return as_window(kProgman);
-    if (title)
-        return nullptr;
-    if (p == kProgman && same_class(class_name, "SHELLDLL_DefView"))
-        return as_window(kDefView);
-    if (p == kDefView && same_class(class_name, "SysListView32"))
-        return as_window(kListView);
-    return nullptr;
 }
 
 bool answer_shell_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result)
@@ -115,34 +93,26 @@ bool answer_shell_message(HWND window, UINT message, WPARAM wparam, LPARAM lpara
 
 } // namespace platform::win32::listview
 
-using namespace platform::win32;
-
-// Weak definitions that the window module does not replace yet: they answer the shell's pseudo windows and fail
-// for every other window. A strong definition elsewhere would replace them without a word from the linker.
-extern "C" __attribute__((weak)) HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName)
+namespace
 {
-    return listview::find_shell_window(nullptr, nullptr, lpClassName, lpWindowName);
+
+bool answer(HWND window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result)
+{
+    return platform::win32::listview::answer_shell_message(window, message, wparam, lparam, result);
 }
 
-extern "C" __attribute__((weak)) HWND WINAPI FindWindowExA(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass,
-                                                           LPCSTR lpszWindow)
-{
-    return listview::find_shell_window(hWndParent, hWndChildAfter, lpszClass, lpszWindow);
-}
+} // namespace
 
-extern "C" __attribute__((weak)) DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId)
+// The desktop's windows join the window table before main. The layer's link options name this function, so every
+// program and test linking the layer has it, although nothing calls it by name.
+extern "C" __attribute__((constructor)) void platform_register_shell_windows()
 {
-    if (!listview::is_shell_window(hWnd))
-        return fail(ERROR_INVALID_WINDOW_HANDLE, DWORD(0));
-    if (lpdwProcessId)
-        *lpdwProcessId = DWORD(getpid());
-    return DWORD(getpid()); // the explorer's thread: the program's initial thread
-}
-
-extern "C" __attribute__((weak)) LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
-{
-    LRESULT result = 0;
-    if (listview::answer_shell_message(hWnd, Msg, wParam, lParam, &result))
-        return result;
-    return fail(ERROR_INVALID_WINDOW_HANDLE, LRESULT(0));
+    using platform::win32::user::PseudoWindow;
+    using namespace platform::win32::listview;
+    static const PseudoWindow kWindows[] = {
+        {as_window(kProgman), nullptr, "Progman", "Program Manager"},
+        {as_window(kDefView), as_window(kProgman), "SHELLDLL_DefView", ""},
+        {as_window(kListView), as_window(kDefView), "SysListView32", "FolderView"},
+    };
+    platform::win32::user::register_pseudo_windows(kWindows, 3, answer);
 }

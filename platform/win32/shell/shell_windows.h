@@ -1,6 +1,6 @@
 // The shell's desktop windows as the layer models them: "Progman" > "SHELLDLL_DefView" > "SysListView32", pseudo
-// windows without an X window. FindWindowA, FindWindowExA, GetWindowThreadProcessId and SendMessageA are weak
-// definitions in shell_windows.cpp that the window module does not replace yet, so they answer these windows only.
+// windows without an X window that shell_windows.cpp registers with the window module before main, so the window
+// search and SendMessageA find them with every other window.
 #pragma once
 
 #include "common/handle_ranges.h"
@@ -14,16 +14,14 @@ namespace platform::win32::listview
 {
 
 // Fixed pseudo-window values from the start of the shell windows' range, just above the window module's own
-// numbering of windows without an X window.
+// numbering of windows without an X window (dialog controls).
 constexpr uintptr_t kFirstShellWindow = common::kShellWindows.first;
 constexpr uintptr_t kProgman = kFirstShellWindow;
 constexpr uintptr_t kDefView = kFirstShellWindow + 1;
 constexpr uintptr_t kListView = kFirstShellWindow + 2;
 
 bool is_shell_window(HWND window);
-
-// The shell window of that class under parent (NULL: top level), or NULL. Class names compare without case.
-HWND find_shell_window(HWND parent, HWND child_after, const char* class_name, const char* title);
+HWND as_window(uintptr_t value);
 
 // Answers a message sent to a shell window; false when window is not one.
 bool answer_shell_message(HWND window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);

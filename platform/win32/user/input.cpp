@@ -29,7 +29,7 @@ extern "C" int WINAPI ShowCursor(BOOL show)
     thread.cursor_count += show ? 1 : -1;
     const bool hidden = thread.cursor_count < 0;
     if (hidden != was_hidden && thread.display)
-        for (const auto& w : windows_where([&](const WindowRecord& r) { return r.thread.get() == &thread; }))
+        for (const auto& w : windows_where([&](const WindowRecord& r) { return r.thread == &thread; }))
             x11::set_cursor_hidden(thread, w->xid, hidden);
     return thread.cursor_count;
 }

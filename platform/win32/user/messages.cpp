@@ -1,5 +1,7 @@
-// Each thread's message queue and the pump: posted messages, translated X input, the quit flag and WM_PAINT.
+// Each thread's message queue and the pump: sent calls from other threads, posted messages, translated X input, the
+// quit flag and WM_PAINT; SendMessageA over every kind of window.
 #include "win32/kernel/last_error.h"
+#include "win32/kernel/ui_executor.h"
 #include "win32/user/backend.h"
 #include "win32/user/window_table.h"
 
@@ -48,6 +50,7 @@ bool take(std::deque<MSG>& queue, MSG* out, HWND hwnd, UINT first, UINT last, bo
 
 bool peek(ThreadState& thread, MSG* msg, HWND hwnd, UINT first, UINT last, UINT flags)
 {
+    serve_sent_calls(thread);
     if (thread.display)
         x11::pump_events(thread);
     const bool remove = (flags & PM_REMOVE) != 0;
@@ -66,8 +69,7 @@ bool peek(ThreadState& thread, MSG* msg, HWND hwnd, UINT first, UINT last, UINT 
         return true;
     }
     if (first == 0 || (WM_PAINT >= first && WM_PAINT <= last))
-        for (const auto& w :
-             windows_where([&](const WindowRecord& r) { return r.thread.get() == &thread && r.invalid; }))
+        for (const auto& w : windows_where([&](const WindowRecord& r) { return r.thread == &thread && r.invalid; }))
             if (!hwnd || w->hwnd == hwnd)
             {
                 *msg = make_msg(w->hwnd, WM_PAINT, 0, 0, thread);
@@ -76,7 +78,25 @@ bool peek(ThreadState& thread, MSG* msg, HWND hwnd, UINT first, UINT last, UINT 
     return false;
 }
 
+// The kind's own answer where it has one, otherwise the procedure; on the calling thread.
+LRESULT deliver(const std::shared_ptr<WindowRecord>& record, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    LRESULT result = 0;
+    if (record->ops && record->ops->answer && record->ops->answer(*record, message, wparam, lparam, &result))
+        return result;
+    return call_procedure(record, message, wparam, lparam);
+}
+
 } // namespace
+
+LRESULT send_message(const std::shared_ptr<WindowRecord>& record, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (!record->thread || (record->ops && record->ops->answers_on_any_thread))
+        return deliver(record, message, wparam, lparam);
+    return run_on_window_thread(*record->thread, [record, message, wparam, lparam]() -> LRESULT {
+        return record->destroying ? 0 : deliver(record, message, wparam, lparam);
+    });
+}
 
 void queue_input(ThreadState& thread, const MSG& msg)
 {
@@ -130,25 +150,38 @@ extern "C" LRESULT WINAPI DispatchMessageA(const MSG* msg)
     auto record = find_window(msg->hwnd);
     if (!record)
         return fail(ERROR_INVALID_WINDOW_HANDLE, LRESULT(0));
-    if (record->thread.get() != &this_thread_state())
+    if (record->thread != &this_thread_state())
         return fail(ERROR_ACCESS_DENIED, LRESULT(0));
     return call_procedure(record, msg->message, msg->wParam, msg->lParam);
 }
 
 extern "C" BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {
-    std::shared_ptr<ThreadState> thread;
+    ThreadState* thread = nullptr;
     if (!hwnd)
-        thread = shared_this_thread_state();
+        thread = &this_thread_state();
     else if (auto record = find_window(hwnd))
         thread = record->thread;
     else
         return fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
-    std::lock_guard<std::mutex> lock(thread->posted_mutex);
-    if (!thread->alive)
-        return fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
-    thread->posted.push_back(make_msg(hwnd, message, wparam, lparam, *thread));
+    {
+        std::lock_guard<std::mutex> lock(thread->posted_mutex);
+        if (!thread->alive)
+            return fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+        thread->posted.push_back(make_msg(hwnd, message, wparam, lparam, *thread));
+    }
+    // The main thread may be asleep in a dialog's loop or a wait: it looks at its queue when poked.
+    if (thread->main && thread != &this_thread_state())
+        poke_ui_thread();
     return TRUE;
+}
+
+extern "C" LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
+{
+    auto record = find_window(hWnd);
+    if (!record)
+        return fail(ERROR_INVALID_WINDOW_HANDLE, LRESULT(0));
+    return send_message(record, Msg, wParam, lParam);
 }
 
 extern "C" void WINAPI PostQuitMessage(int code)
@@ -173,6 +206,14 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam,
         return 0;
     case WM_NCHITTEST:
         return HTCLIENT;
+    case WM_SETTEXT:
+        return SetWindowTextA(hwnd, reinterpret_cast<LPCSTR>(lparam));
+    case WM_GETTEXT:
+        return GetWindowTextA(hwnd, reinterpret_cast<LPSTR>(lparam), static_cast<int>(wparam));
+    case WM_GETTEXTLENGTH:
+        if (auto record = find_window(hwnd))
+            return static_cast<LRESULT>(record->text.size());
+        return 0;
     case WM_SYSCOMMAND:
         if ((wparam & 0xFFF0) == SC_CLOSE)
             call_procedure(find_window(hwnd), WM_CLOSE, 0, 0);
@@ -180,7 +221,7 @@ extern "C" LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam,
     case WM_NCLBUTTONDOWN:
         if (wparam == HTCAPTION)
             if (auto record = find_window(hwnd);
-                record && !(record->style & WS_CHILD) && record->thread.get() == &this_thread_state())
+                record && !(record->style & WS_CHILD) && record->thread == &this_thread_state())
             {
                 const POINT start{static_cast<SHORT>(LOWORD(lparam)), static_cast<SHORT>(HIWORD(lparam))};
                 x11::drag_window(*record->thread, record->xid, start);

@@ -1,11 +1,16 @@
-// Window creation, destruction, showing and measuring; the bridge other modules use.
+// Window creation, destruction, showing, measuring, texts and the window search over every kind of window; the
+// bridge other modules use.
 #include "common/handle_ranges.h"
+#include "common/strings.h"
 #include "win32/kernel/last_error.h"
 #include "win32/user/backend.h"
+#include "win32/user/pseudo_windows.h"
 #include "win32/user/window_bridge.h"
 #include "win32/user/window_table.h"
 
 #include <algorithm>
+#include <cstring>
+#include <unistd.h>
 
 namespace platform::win32::user
 {
@@ -54,7 +59,121 @@ void collect_children(const std::shared_ptr<WindowRecord>& record, std::vector<s
     }
 }
 
+void destroy_x11(WindowRecord& window)
+{
+    x11::destroy_window(*window.thread, window.xid);
+}
+
+void show_x11(WindowRecord& window, bool show)
+{
+    x11::map_window(*window.thread, window.xid, show);
+}
+
+void move_x11(WindowRecord& window, const RECT& rect)
+{
+    x11::move_resize_window(*window.thread, window.xid, rect);
+}
+
+bool screen_rect_x11(const WindowRecord& window, RECT* rect)
+{
+    return x11::window_rect_on_screen(window.xid, rect);
+}
+
+void text_changed_x11(WindowRecord& window)
+{
+    x11::set_window_title(*window.thread, window.xid, window.text.c_str());
+}
+
+WindowOps make_x11_ops()
+{
+    WindowOps ops;
+    ops.destroy = destroy_x11;
+    ops.show = show_x11;
+    ops.move = move_x11;
+    ops.screen_rect = screen_rect_x11;
+    ops.text_changed = text_changed_x11;
+    return ops;
+}
+
+// Windows of other threads in the tree below (and owned by) record: each is destroyed by its own thread.
+void destroy_on_their_threads(const std::shared_ptr<WindowRecord>& record)
+{
+    std::vector<std::shared_ptr<WindowRecord>> below;
+    collect_children(record, below);
+    for (const auto& owned : windows_where([&](const WindowRecord& w) { return w.owner == record->hwnd; }))
+        below.push_back(owned);
+    for (const auto& w : below)
+    {
+        if (!w->thread || w->thread == record->thread)
+            continue;
+        // Delivered at that thread's next look at its queue, so it is never mid-frame when its window goes; a
+        // thread that ends first has destroyed its windows by then.
+        run_on_window_thread(*w->thread, [w]() -> LRESULT {
+            if (find_window(w->hwnd))
+                destroy_window_tree(w, false);
+            return 0;
+        });
+    }
+}
+
+bool matches_search(const WindowRecord& w, const char* class_name, const char* title)
+{
+    if (class_name && !IS_INTRESOURCE(class_name) && w.class_name != common::lower_case(class_name))
+        return false;
+    return !title || w.text == title;
+}
+
 } // namespace
+
+const WindowOps kX11WindowOps = make_x11_ops();
+
+namespace
+{
+
+bool answer_pseudo(WindowRecord& window, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result)
+{
+    // kind_data holds the registering module's answer function.
+    const PseudoWindowAnswer answer = *std::static_pointer_cast<PseudoWindowAnswer>(window.kind_data);
+    *result = 0;
+    if (answer)
+        answer(window.hwnd, message, wparam, lparam, result);
+    return true; // never on to a procedure: a pseudo window has none
+}
+
+WindowOps make_pseudo_ops()
+{
+    WindowOps ops;
+    ops.answer = answer_pseudo;
+    ops.answers_on_any_thread = true;
+    return ops;
+}
+
+const WindowOps kPseudoWindowOps = make_pseudo_ops();
+
+} // namespace
+
+bool register_pseudo_windows(const PseudoWindow* windows, int count, PseudoWindowAnswer answer)
+{
+    auto shared_answer = std::make_shared<PseudoWindowAnswer>(answer);
+    for (int i = 0; i < count; ++i)
+        if (find_window(windows[i].hwnd))
+            return false;
+    for (int i = 0; i < count; ++i)
+    {
+        auto record = std::make_shared<WindowRecord>();
+        record->hwnd = windows[i].hwnd;
+        record->kind = WindowKind::Pseudo;
+        record->ops = &kPseudoWindowOps;
+        record->class_name = common::lower_case(windows[i].class_name);
+        record->text = windows[i].title ? windows[i].title : "";
+        record->parent = windows[i].parent;
+        record->style = WS_VISIBLE | (windows[i].parent ? WS_CHILD : WS_POPUP);
+        record->visible = true;
+        record->kind_data = shared_answer;
+        add_window(record);
+    }
+    return true;
+}
 
 LRESULT call_procedure(const std::shared_ptr<WindowRecord>& record, UINT message, WPARAM wparam, LPARAM lparam)
 {
@@ -67,14 +186,19 @@ void destroy_window_tree(const std::shared_ptr<WindowRecord>& record, bool x_gon
 {
     if (record->destroying)
         return;
+    // Windows of other threads first, each on its thread, while this one waits; a host that destroyed the X windows
+    // left them their own DestroyNotify.
+    if (!x_gone)
+        destroy_on_their_threads(record);
     // Owned pop-ups go completely first.
     for (const auto& owned : windows_where([&](const WindowRecord& w) { return w.owner == record->hwnd; }))
         if (owned->thread == record->thread)
             destroy_window_tree(owned, x_gone);
+    if (record->destroying)
+        return; // an owned window's procedure destroyed this one
 
     std::vector<std::shared_ptr<WindowRecord>> tree{record};
     collect_children(record, tree);
-    // Children of other threads learn of it from X (their DestroyNotify) once the X window goes.
     tree.erase(std::remove_if(tree.begin() + 1, tree.end(),
                               [&](const std::shared_ptr<WindowRecord>& w) { return w->thread != record->thread; }),
                tree.end());
@@ -91,8 +215,8 @@ void destroy_window_tree(const std::shared_ptr<WindowRecord>& record, bool x_gon
     }
     for (const auto& w : tree)
         remove_window(w->hwnd);
-    if (!x_gone)
-        x11::destroy_window(*record->thread, record->xid);
+    if (!x_gone && record->ops && record->ops->destroy)
+        record->ops->destroy(*record);
     // Queued messages for the dead windows are dropped; posted ones fail at dispatch harmlessly.
     ThreadState& thread = *record->thread;
     for (const auto& w : tree)
@@ -156,14 +280,17 @@ extern "C" HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR
 
     auto record = std::make_shared<WindowRecord>();
     record->hwnd = hwnd_from_xid(xid);
+    record->kind = WindowKind::X11;
+    record->ops = &kX11WindowOps;
     record->xid = xid;
     record->class_name = cls.name;
+    record->text = spec.title;
     record->proc = cls.info.lpfnWndProc;
     record->style = style & ~WS_VISIBLE;
     record->ex_style = ex_style;
     record->parent = child ? parent : nullptr;
     record->owner = child ? nullptr : parent;
-    record->thread = shared_this_thread_state();
+    record->thread = &thread;
     record->rect = spec.rect;
     add_window(record);
 
@@ -199,8 +326,8 @@ extern "C" BOOL WINAPI DestroyWindow(HWND hwnd)
     auto record = find_window(hwnd);
     if (!record)
         return fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
-    if (record->thread.get() != &this_thread_state())
-        return fail(ERROR_ACCESS_DENIED, FALSE); // only the owning thread destroys a window
+    if (record->thread != &this_thread_state())
+        return fail(ERROR_ACCESS_DENIED, FALSE); // only the owning thread destroys a window; pseudo windows stay
     destroy_window_tree(record, false);
     return TRUE;
 }
@@ -224,7 +351,8 @@ extern "C" BOOL WINAPI ShowWindow(HWND hwnd, int cmd)
             record->style |= WS_VISIBLE;
         else
             record->style &= ~WS_VISIBLE;
-        x11::map_window(*record->thread, record->xid, show);
+        if (record->ops->show)
+            record->ops->show(*record, show);
     }
     return was_visible ? TRUE : FALSE;
 }
@@ -234,7 +362,7 @@ extern "C" BOOL WINAPI UpdateWindow(HWND hwnd)
     auto record = find_window(hwnd);
     if (!record)
         return fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
-    if (record->thread.get() == &this_thread_state())
+    if (record->thread == &this_thread_state() && record->kind == WindowKind::X11)
         x11::pump_events(*record->thread); // picks up the Expose of a window just shown
     if (record->invalid)
         call_procedure(record, WM_PAINT, 0, 0);
@@ -246,12 +374,13 @@ extern "C" BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect)
     if (!rect)
         return fail(ERROR_INVALID_PARAMETER, FALSE);
     auto record = find_window(hwnd);
-    unsigned long xid = 0;
     if (record)
-        xid = record->xid;
-    else if (could_be_x_window(hwnd))
-        xid = xid_from_hwnd(hwnd);
-    if (!xid || !x11::window_rect_on_screen(xid, rect))
+    {
+        if (!record->ops->screen_rect || !record->ops->screen_rect(*record, rect))
+            return fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+        return TRUE;
+    }
+    if (!could_be_x_window(hwnd) || !x11::window_rect_on_screen(xid_from_hwnd(hwnd), rect))
         return fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
     return TRUE;
 }
@@ -268,7 +397,8 @@ extern "C" BOOL WINAPI MoveWindow(HWND hwnd, int x, int y, int width, int height
                        rect.bottom - rect.top != record->rect.bottom - record->rect.top;
     const bool moved = rect.left != record->rect.left || rect.top != record->rect.top;
     record->rect = rect;
-    x11::move_resize_window(*record->thread, record->xid, rect);
+    if (record->ops->move)
+        record->ops->move(*record, rect);
     if (sized)
         call_procedure(record, WM_SIZE, 0, MAKELPARAM(rect.right - rect.left, rect.bottom - rect.top));
     if (moved)
@@ -295,13 +425,97 @@ extern "C" BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect)
     return TRUE;
 }
 
+extern "C" BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable)
+{
+    auto record = find_window(hwnd);
+    if (!record)
+        return fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    const bool was_disabled = (record->style & WS_DISABLED) != 0;
+    if (was_disabled == !enable)
+        return was_disabled ? TRUE : FALSE;
+    if (enable)
+        record->style &= ~WS_DISABLED;
+    else
+        record->style |= WS_DISABLED;
+    if (record->ops->enable_changed)
+        record->ops->enable_changed(*record);
+    send_message(record, WM_ENABLE, enable ? TRUE : FALSE, 0);
+    return was_disabled ? TRUE : FALSE;
+}
+
+extern "C" BOOL WINAPI IsWindowEnabled(HWND hwnd)
+{
+    auto record = find_window(hwnd);
+    if (!record)
+        return fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    return (record->style & WS_DISABLED) ? FALSE : TRUE;
+}
+
+extern "C" BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text)
+{
+    auto record = find_window(hwnd);
+    if (!record)
+        return fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
+    if (record->kind == WindowKind::Control || record->kind == WindowKind::Pseudo)
+        return send_message(record, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
+    record->text = text ? text : "";
+    if (record->ops->text_changed)
+        record->ops->text_changed(*record);
+    return TRUE;
+}
+
+extern "C" int WINAPI GetWindowTextA(HWND hwnd, LPSTR text, int size)
+{
+    auto record = find_window(hwnd);
+    if (!record)
+        return fail(ERROR_INVALID_WINDOW_HANDLE, 0);
+    if (!text || size <= 0)
+        return 0;
+    const size_t n = std::min(record->text.size(), static_cast<size_t>(size - 1));
+    std::memcpy(text, record->text.data(), n);
+    text[n] = '\0';
+    return static_cast<int>(n);
+}
+
+extern "C" HWND WINAPI FindWindowA(LPCSTR lpClassName, LPCSTR lpWindowName)
+{
+    return FindWindowExA(nullptr, nullptr, lpClassName, lpWindowName);
+}
+
+extern "C" HWND WINAPI FindWindowExA(HWND hWndParent, HWND hWndChildAfter, LPCSTR lpszClass, LPCSTR lpszWindow)
+{
+    bool after_found = hWndChildAfter == nullptr;
+    for (const auto& w : child_windows(hWndParent))
+    {
+        if (!after_found)
+        {
+            after_found = w->hwnd == hWndChildAfter;
+            continue;
+        }
+        if (matches_search(*w, lpszClass, lpszWindow))
+            return w->hwnd;
+    }
+    return nullptr;
+}
+
+extern "C" DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId)
+{
+    auto record = find_window(hWnd);
+    if (!record)
+        return fail(ERROR_INVALID_WINDOW_HANDLE, DWORD(0));
+    if (lpdwProcessId)
+        *lpdwProcessId = DWORD(getpid());
+    // A window without a thread of the layer's (the shell's) belongs to the program's initial thread.
+    return record->thread ? record->thread->thread_id : DWORD(getpid());
+}
+
 namespace platform::win32
 {
 
 unsigned long x_window_of(HWND hwnd)
 {
     if (auto record = find_window(hwnd))
-        return record->xid;
+        return record->kind == WindowKind::X11 ? record->xid : 0;
     return is_foreign_window(hwnd) ? xid_from_hwnd(hwnd) : 0;
 }
 
@@ -328,7 +542,7 @@ bool is_child_window(HWND hwnd)
 bool make_window_cover_screen(HWND hwnd)
 {
     auto record = find_window(hwnd);
-    if (!record || (record->style & WS_CHILD))
+    if (!record || record->kind != WindowKind::X11 || (record->style & WS_CHILD))
         return false;
     int width = 0, height = 0;
     if (!x11::screen_size(&width, &height))

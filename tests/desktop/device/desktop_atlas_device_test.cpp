@@ -183,7 +183,7 @@ TEST_F(DesktopAtlasOnDevice, TitleCellsHoldWhiteTitlesOnTransparentKey)
     EXPECT_EQ(chdir(old_cwd), 0);
 }
 
-TEST_F(DesktopAtlasOnDevice, InitSetsUpTheSampleDesktopAndRefusesAMissingWallpaper)
+TEST_F(DesktopAtlasOnDevice, InitSetsUpTheSampleDesktopAndAMissingWallpaperLeavesTheBackgroundColour)
 {
     const char* source = std::getenv("ZMVO_SOURCE_DIR");
     ASSERT_NE(source, nullptr);
@@ -218,10 +218,12 @@ TEST_F(DesktopAtlasOnDevice, InitSetsUpTheSampleDesktopAndRefusesAMissingWallpap
     EXPECT_NEAR(desktop_->GetFloorMaterial().Ambient.b, 0.2f, 1e-6f);
     EXPECT_EQ(desktop_->GetFloorVertexCount(), 360);
 
-    // A wallpaper path whose file does not exist ends the set-up.
-    use_registry("[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"Wallpaper\"=\"" + files_.path() +
-                 "\\\\missing.bmp\"\n\"TileWallpaper\"=\"0\"\n\"WallpaperStyle\"=\"2\"\n");
+    // A wallpaper path whose file does not exist leaves the desktop without a wallpaper, in its background colour.
+    use_registry("[HKEY_CURRENT_USER\\Control Panel\\Colors]\n\"Background\"=\"255 0 51\"\n"
+                 "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"Wallpaper\"=\"" +
+                 files_.path() + "\\\\missing.bmp\"\n\"TileWallpaper\"=\"0\"\n\"WallpaperStyle\"=\"2\"\n");
     desktop_ = std::make_unique<zmvoDesktop>();
-    EXPECT_EQ(desktop_->Init(window_.device(), 2, false), 0);
+    EXPECT_EQ(desktop_->Init(window_.device(), 2, false), 1);
     EXPECT_EQ(desktop_->GetWallpaperTexture(), nullptr);
+    EXPECT_NEAR(desktop_->GetFloorMaterial().Ambient.b, 0.2f, 1e-6f);
 }

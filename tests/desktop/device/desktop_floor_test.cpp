@@ -2,6 +2,7 @@
 // mapping, the sampler states they set, and the quads read back from their buffer.
 #include "desktop/zmvoDesktop.h"
 #include "support/d3d9_fixture.h"
+#include "support/fifo_watchdog.h"
 #include "support/fixture_desktop.h"
 #include "support/standard_screen.h"
 
@@ -153,4 +154,57 @@ TEST_F(DesktopFloor, QuadBufferHoldsTheIconAndTitleQuads)
         EXPECT_EQ(v[i].diffuse, 0xFFFFFFFFu);
     }
     quads->Unlock();
+}
+
+// A wallpaper that cannot be loaded (moved away, cut short, garbage, a header claiming an absurd size, a folder or a
+// FIFO where the picture belongs) leaves the desktop in its background colour, as Windows shows a desktop whose
+// wallpaper is gone: Init still succeeds, with no wallpaper texture, the floor lit and coloured by the background.
+TEST_F(DesktopFloor, AWallpaperThatCannotBeLoadedLeavesTheBackgroundColourFloor)
+{
+    std::string small = bmp_header(4, 4);
+    small[10] = 54;                        // the pixels follow the headers
+    small[28] = 24;                        // 24 bits per pixel
+    std::string pixels(4 * 4 * 3, '\x7F'); // rows of 12 bytes, already aligned
+    const std::string readable = files_.write("readable.bmp", small + pixels);
+    std::string absurd = bmp_header(30000, 30000);
+    absurd[10] = 54;
+    absurd[28] = 24;
+    const std::string fifo = files_.file("pipe.bmp");
+    ASSERT_TRUE(zmvo_test::make_fifo(fifo));
+    zmvo_test::FifoWatchdog watchdog(fifo, 10000);
+    struct Case
+    {
+        const char* name;
+        std::string path;
+        const char* style;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"readable", readable, "0", true},
+        {"moved away", files_.file("moved.bmp"), "2", false},
+        {"cut short", files_.write("short.bmp", small + pixels.substr(0, 20)), "0", false},
+        {"garbage", files_.write("garbage.bmp", std::string(300, '\x5A')), "2", false},
+        {"absurd size", files_.write("absurd.bmp", absurd + pixels), "0", false},
+        {"a folder", files_.folder("folder.bmp"), "2", false},
+        {"a FIFO", fifo, "2", false},
+    };
+    for (const Case& c : cases)
+    {
+        use_registry("[HKEY_CURRENT_USER\\Control Panel\\Colors]\n\"Background\"=\"255 0 51\"\n"
+                     "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"Wallpaper\"=\"" +
+                     c.path + "\"\n\"TileWallpaper\"=\"0\"\n\"WallpaperStyle\"=\"" + c.style + "\"\n");
+        zmvoDesktop desktop;
+        ASSERT_EQ(desktop.Init(window_.device(), 0, true), 1) << c.name;
+        EXPECT_EQ(desktop.GetWallpaperTexture() != nullptr, c.loads) << c.name;
+        EXPECT_EQ(desktop.GetWallPaperInfo().noBitmap, c.loads ? 0 : 1) << c.name;
+        // White with a wallpaper; the background colour 255 0 51 without one.
+        EXPECT_NEAR(desktop.GetFloorMaterial().Ambient.g, c.loads ? 1.0f : 0.0f, 1e-6f) << c.name;
+        EXPECT_NEAR(desktop.GetFloorMaterial().Ambient.b, c.loads ? 1.0f : 0.2f, 1e-6f) << c.name;
+        void* data = nullptr;
+        ASSERT_TRUE(SUCCEEDED(desktop.GetFloorBuffer()->Lock(0, 0, &data, D3DLOCK_READONLY))) << c.name;
+        const auto* vertices = static_cast<const zmvoDesktop::FloorVertex*>(data);
+        EXPECT_EQ(vertices[0].diffuse, c.loads ? 0xFFFFFFFFu : 0xFFFF0033u) << c.name;
+        desktop.GetFloorBuffer()->Unlock();
+    }
+    EXPECT_FALSE(watchdog.fired()) << "the wallpaper's FIFO was waited on";
 }

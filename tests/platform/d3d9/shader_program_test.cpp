@@ -130,14 +130,14 @@ TEST_F(ShaderPrograms, AWriteAfterThePassBeganReachesTheNextDraw)
     EXPECT_TRUE(near_rgb(window.rgb(column(30), row(0)), Rgb{255, 255, 0}, 0)) << "the draw after it";
 }
 
-// Skin vertices (FVF 0x1116) carry four bytes of blend indices; an integer input reads the first as a number, a
-// float input reads all four as 0 to 255.
+// Skin vertices (FVF 0x1116) carry four bytes of blend indices; an unsigned integer input reads the first as a
+// number, a float input reads all four as 0 to 255.
 TEST_F(ShaderPrograms, BlendIndicesReachIntegerAndFloatInputs)
 {
     const char* const integer_vertex = R"(#version 450
 layout(location = 0) in vec3 a_position;
-layout(location = 2) in int a_bone;
-flat out int v_bone;
+layout(location = 2) in uint a_bone;
+flat out uint v_bone;
 void main()
 {
     gl_Position = vec4(a_position.xy * (2.0 / 128.0), a_position.z, 1.0);
@@ -149,7 +149,7 @@ layout(binding = 2, std140) uniform Palette
 {
     vec4 colours[4];
 };
-flat in int v_bone;
+flat in uint v_bone;
 layout(location = 0) out vec4 o_colour;
 void main()
 {
@@ -225,6 +225,42 @@ void main()
     EXPECT_TRUE(near_rgb(window.rgb(column(40), row(0)), Rgb{64, 128, 191}, 1)) << "bytes 1, 2, 3 as floats";
 }
 
+// GL leaves an integer input undefined unless the attribute's signedness matches it: unsigned bytes feed only
+// unsigned inputs, and a float input takes no integer attribute. A program whose input disagrees with how it is to
+// be fed is refused, with the input named.
+TEST_F(ShaderPrograms, ABlendIndexInputOfAnotherTypeThanItsFeedIsRefused)
+{
+    const auto vertex_reading = [](const char* type, const char* to_float) {
+        return std::string("#version 450\nlayout(location = 0) in vec3 a_position;\nlayout(location = 2) in ") + type +
+               " a_bone;\nvoid main()\n{\n    gl_Position = vec4(a_position.xy * (2.0 / 128.0), a_position.z + " +
+               to_float + ", 1.0);\n}\n";
+    };
+    const struct
+    {
+        const char* type;
+        const char* to_float;
+        bool integer;
+        bool accepted;
+    } cases[] = {
+        {"uint", "float(a_bone) * 1e-6", true, true},     {"uvec4", "float(a_bone.x) * 1e-6", true, true},
+        {"vec4", "a_bone.x * 1e-6", false, true},         {"int", "float(a_bone) * 1e-6", true, false},
+        {"ivec4", "float(a_bone.y) * 1e-6", true, false}, {"vec4", "a_bone.x * 1e-6", true, false},
+        {"uint", "float(a_bone) * 1e-6", false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.type) + (c.integer ? " fed integers" : " fed floats"));
+        std::string log;
+        ShaderProgram* p =
+            create_shader_program(device, vertex_reading(c.type, c.to_float), kBlockColour, c.integer, &log);
+        EXPECT_EQ(c.accepted, p != nullptr) << log;
+        if (p)
+            programs.push_back(p);
+        else
+            EXPECT_NE(std::string::npos, log.find("a_bone")) << log;
+    }
+}
+
 // After a pass, NULL (or releasing the current program) gives fixed function back, with the state it had.
 TEST_F(ShaderPrograms, LeavingThePassDrawsFixedFunctionAsBefore)
 {
@@ -294,6 +330,42 @@ void main()
     quad(-20, -20, 20, 20, 0.5f, 0xFF00FF00);
     window.read();
     EXPECT_TRUE(near_rgb(window.rgb(column(0), row(0)), Rgb{0, 255, 0}, 0));
+}
+
+// Only the bytes a write changed go up: two writes far apart in one block both reach the draw, and bytes written
+// again with their own value leave the rest alone.
+TEST_F(ShaderPrograms, WritesFarApartInOneBlockBothReachTheDraw)
+{
+    const char* const two_colours = R"(#version 450
+layout(binding = 2, std140) uniform Colours
+{
+    vec4 first;
+    vec4 filler[62];
+    vec4 last;
+};
+layout(location = 0) out vec4 o_colour;
+void main()
+{
+    o_colour = first + last;
+}
+)";
+    ShaderProgram* p = make(kVertex, two_colours);
+    ASSERT_NE(nullptr, p);
+    UniformBlock* block = program_block(p, kColourBinding, 64 * sizeof(Vec4));
+    ASSERT_NE(nullptr, block);
+    set_shader_pass(device, p);
+    const Vec4 red{1, 0, 0, 1}, blue{0, 0, 1, 0}, none{0, 0, 0, 0};
+    ASSERT_TRUE(write_block(block, 0, &red, sizeof red));
+    quad(-40, -10, -20, 10, 0.5f, 0xFFFFFFFF);
+    ASSERT_TRUE(write_block(block, 0, &red, sizeof red));
+    ASSERT_TRUE(write_block(block, 63 * sizeof(Vec4), &blue, sizeof blue));
+    quad(-10, -10, 10, 10, 0.5f, 0xFFFFFFFF);
+    ASSERT_TRUE(write_block(block, 0, &none, sizeof none));
+    quad(20, -10, 40, 10, 0.5f, 0xFFFFFFFF);
+    window.read();
+    EXPECT_TRUE(near_rgb(window.rgb(column(-30), row(0)), Rgb{255, 0, 0}, 0));
+    EXPECT_TRUE(near_rgb(window.rgb(column(0), row(0)), Rgb{255, 0, 255}, 0)) << "the first and the last vector";
+    EXPECT_TRUE(near_rgb(window.rgb(column(30), row(0)), Rgb{0, 0, 255}, 0)) << "the last vector kept";
 }
 
 // A block must exist at its binding and be covered by its size; writes outside it change nothing.

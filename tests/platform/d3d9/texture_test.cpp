@@ -1,4 +1,5 @@
 // Textures: lock layout and orientation, formats, addressing, filtering state, generated coordinates.
+#include "d3d9/device_bridge.h"
 #include "scene.h"
 
 #include <cstring>
@@ -135,6 +136,26 @@ TEST_F(Textures, MagnificationFilter)
     window.read();
     // Pixel at x = 0 samples u = 0.5: halfway between the two texel centres.
     EXPECT_TRUE(near_rgb(window.rgb(column(0), row(0)), Rgb{128, 128, 128}, 3));
+}
+
+// The layer's screen-space path (sprite, font) sets the sampler its own way; the next draw samples with sampler 0's
+// states again, though none of them changed in between.
+TEST_F(Textures, TheSamplerStatesComeBackAfterTheScreenSpacePath)
+{
+    const uint32_t texels[2] = {0xFF000000, 0xFFFFFFFF};
+    make_texture(2, 1, texels);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    quad(-32, -8, 32, 8, 0.5f, 0xFFFFFFFF, -0.5f, 0, 1.5f, 1);
+    window.read();
+    const Rgb point = window.rgb(column(-1), row(0)), wrapped = window.rgb(column(-30), row(0));
+    ASSERT_TRUE(near_rgb(wrapped, Rgb{255, 255, 255}, 0)) << "u below 0 wraps round to the white texel";
+    const platform::d3d9::ScreenVertex corner[3] = {
+        {0, 0, 0xFFFFFFFF, 0, 0}, {4, 0, 0xFFFFFFFF, 1, 0}, {0, 4, 0xFFFFFFFF, 0, 1}};
+    ASSERT_EQ(D3D_OK, platform::d3d9::draw_screen_triangles(device, texture, corner, 3, true));
+    quad(-32, -8, 32, 8, 0.5f, 0xFFFFFFFF, -0.5f, 0, 1.5f, 1);
+    window.read();
+    EXPECT_TRUE(near_rgb(window.rgb(column(-1), row(0)), point, 0)) << "point sampling, not the path's linear";
+    EXPECT_TRUE(near_rgb(window.rgb(column(-30), row(0)), wrapped, 0)) << "wrapping, not the path's clamping";
 }
 
 // Mip maps: every level locks separately; a MIPFILTER of POINT on a minified quad reads a lower level.

@@ -1,7 +1,11 @@
 // D3DX on a real device: textures loaded, keyed and saved, the sprite, the font and the box mesh, checked on the
 // pixels read back from the back buffer.
 #include "bmp_writer.h"
+#include "d3dx9/image/image.h"
 #include "support/d3d9_fixture.h"
+#include "support/fifo_watchdog.h"
+#include "support/memory_peak.h"
+#include "support/temp_folder.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +14,7 @@
 #include <d3dx9.h>
 
 #include <string>
+#include <sys/resource.h>
 #include <thread>
 #include <vector>
 
@@ -609,3 +614,119 @@ TEST_F(D3dxDrawing, SceneScreenshot)
 }
 
 } // namespace
+
+namespace
+{
+
+// The process's address space now, in bytes.
+size_t address_space_bytes()
+{
+    std::FILE* file = std::fopen("/proc/self/status", "r");
+    char line[256];
+    unsigned long long kb = 0;
+    while (file && std::fgets(line, sizeof line, file))
+        if (std::sscanf(line, "VmSize: %llu kB", &kb) == 1)
+            break;
+    if (file)
+        std::fclose(file);
+    return size_t(kb) * 1024;
+}
+
+std::vector<uint8_t> place_jpeg(uint32_t width, uint32_t height)
+{
+    namespace image = platform::d3dx9::image;
+    image::Image picture;
+    picture.width = width;
+    picture.height = height;
+    picture.argb.assign(size_t(width) * height, 0xFF2060A0u);
+    for (uint32_t y = 0; y < height / 2; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            picture.at(x, y) = 0xFFE0C020u; // the top half another colour
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(image::encode_jpeg(picture, 90, bytes, error));
+    return bytes;
+}
+
+} // namespace
+
+// Whatever stands where the picture belongs, the loaders fail as D3DX fails, with no exception leaving them (a
+// folder made the C++ stream throw out of the program) and without waiting on a FIFO.
+TEST_F(D3dxDrawing, LoadersRefuseWhatIsNoPictureFileWithoutThrowingOrWaiting)
+{
+    zmvo_test::TempFolder folder;
+    const std::string fifo = folder.file("pipe.jpg");
+    ASSERT_TRUE(zmvo_test::make_fifo(fifo));
+    zmvo_test::FifoWatchdog watchdog(fifo, 10000);
+    const std::string paths[] = {folder.folder("folder.bmp"), fifo, folder.file("missing.png"),
+                                 folder.write("empty.bmp", ""), folder.write("text.png", "no picture")};
+    for (const std::string& path : paths)
+    {
+        IDirect3DTexture9* texture = reinterpret_cast<IDirect3DTexture9*>(1);
+        EXPECT_EQ(D3DXCreateTextureFromFileExA(device_, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                               D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE,
+                                               D3DX_FILTER_TRIANGLE, 0xFF000000, nullptr, nullptr, &texture),
+                  D3DXERR_INVALIDDATA)
+            << path;
+        EXPECT_EQ(texture, nullptr) << path;
+        D3DXIMAGE_INFO info;
+        EXPECT_EQ(D3DXGetImageInfoFromFileA(path.c_str(), &info), D3DXERR_INVALIDDATA) << path;
+    }
+    EXPECT_FALSE(watchdog.fired()) << "a loader waited on the FIFO";
+}
+
+// A picture far larger than the texture asked for is decoded at little more than the texture's size: a 4000 x
+// 4000 JPEG (64 MB decoded whole) into a 256 x 256 texture stays within a few megabytes, and still shows its two
+// halves. Its information is the file's own size, read from the headers.
+TEST_F(D3dxDrawing, LargePicturesAreDecodedForTheTextureNotWhole)
+{
+    const std::vector<uint8_t> jpeg = place_jpeg(4000, 4000);
+    zmvo_test::ResidentPeak peak;
+    IDirect3DTexture9* texture = nullptr;
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(device_, jpeg.data(), UINT(jpeg.size()), 256, 256, 1, 0,
+                                                  D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE, D3DX_DEFAULT,
+                                                  0, &info, nullptr, &texture),
+              D3D_OK);
+    if (peak.usable())
+    {
+        EXPECT_LT(peak.growth(), size_t(24) << 20) << "the picture was decoded whole";
+    }
+    EXPECT_EQ(info.Width, 4000u);
+    EXPECT_EQ(info.Height, 4000u);
+    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_JPG);
+    UINT w = 0, h = 0;
+    const std::vector<uint32_t> texels = texels_of(texture, 0, w, h);
+    EXPECT_EQ(w, 256u);
+    EXPECT_EQ(h, 256u);
+    EXPECT_TRUE(near_rgb(zmvo_test::rgb_of(texels[size_t(60) * 256 + 100]), Rgb{0xE0, 0xC0, 0x20}, 10));
+    EXPECT_TRUE(near_rgb(zmvo_test::rgb_of(texels[size_t(200) * 256 + 100]), Rgb{0x20, 0x60, 0xA0}, 10));
+    texture->Release();
+
+    zmvo_test::ResidentPeak info_peak;
+    D3DXIMAGE_INFO header{};
+    ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(jpeg.data(), UINT(jpeg.size()), &header), D3D_OK);
+    EXPECT_EQ(header.Width, 4000u);
+    if (info_peak.usable())
+    {
+        EXPECT_LT(info_peak.growth(), size_t(4) << 20) << "the size was read by decoding the picture";
+    }
+}
+
+// An allocation that fails inside D3DX becomes its out-of-memory result, not an exception through the caller: a
+// 16384 x 16384 texture (1 GB on the CPU side) under an address-space limit far below that.
+TEST_F(D3dxDrawing, FailedAllocationsGiveOutOfMemory)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = address_space_bytes() + (size_t(256) << 20);
+            setrlimit(RLIMIT_AS, &limit);
+            IDirect3DTexture9* texture = nullptr;
+            const HRESULT hr =
+                D3DXCreateTexture(device_, 16384, 16384, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture);
+            std::_Exit(hr == E_OUTOFMEMORY && texture == nullptr ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 namespace
 {
@@ -380,3 +381,147 @@ TEST(ImageCodecs, DamagedFilesNeverCrashAndResultsStayConsistent)
 }
 
 } // namespace
+
+namespace
+{
+
+using platform::d3dx9::image::ImageInfo;
+using platform::d3dx9::image::read_image_info;
+
+// A picture whose every texel tells its place: red = x, green = y, blue = (x + y) / 2.
+Image place_pattern(uint32_t width, uint32_t height)
+{
+    Image picture;
+    picture.width = width;
+    picture.height = height;
+    picture.argb.resize(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            picture.at(x, y) = 0xFF000000u | (x & 0xFF) << 16 | (y & 0xFF) << 8 | ((x + y) / 2 & 0xFF);
+    return picture;
+}
+
+// A PNG of one pixel's data whose header claims width x height.
+std::vector<uint8_t> png_header_only(uint32_t width, uint32_t height)
+{
+    Image tiny = place_pattern(1, 1);
+    std::vector<uint8_t> file;
+    std::string error;
+    EXPECT_TRUE(encode_png(tiny, file, error));
+    for (int i = 0; i < 4; ++i)
+    {
+        file[16 + i] = uint8_t(width >> (24 - 8 * i));
+        file[20 + i] = uint8_t(height >> (24 - 8 * i));
+    }
+    const uLong crc = crc32(crc32(0, nullptr, 0), file.data() + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        file[29 + i] = uint8_t(crc >> (24 - 8 * i));
+    return file;
+}
+
+} // namespace
+
+// The size comes from the headers alone: a file cut right after them still tells it, and a header claiming more
+// than the decoders take is refused there, before any pixel is allocated.
+TEST(ImageCodecs, InfoComesFromTheHeadersAlone)
+{
+    std::vector<uint8_t> bmp, png, jpeg;
+    std::string error;
+    ASSERT_TRUE(encode_bmp(place_pattern(300, 200), bmp, error));
+    ASSERT_TRUE(encode_png(place_pattern(120, 90), png, error));
+    ASSERT_TRUE(encode_jpeg(place_pattern(640, 480), 80, jpeg, error));
+    BmpSpec top_down;
+    top_down.width = 7;
+    top_down.height = -5;
+    top_down.pixels.assign(24 * 5, 0);
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool ok;
+        FileFormat format;
+        uint32_t width, height;
+    };
+    const Case cases[] = {
+        {"bitmap cut after its headers", std::vector<uint8_t>(bmp.begin(), bmp.begin() + 54), true, FileFormat::Bmp,
+         300, 200},
+        {"top-down bitmap", make_bmp(top_down), true, FileFormat::Bmp, 7, 5},
+        {"PNG", png, true, FileFormat::Png, 120, 90},
+        {"JPEG", jpeg, true, FileFormat::Jpeg, 640, 480},
+        {"PNG claiming 30000 x 30000", png_header_only(30000, 30000), false, FileFormat::Png, 0, 0},
+        {"PNG claiming 16384 x 16384", png_header_only(16384, 16384), true, FileFormat::Png, 16384, 16384},
+        {"text", std::vector<uint8_t>{'h', 'e', 'l', 'l', 'o'}, false, FileFormat::Unknown, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        ImageInfo info;
+        EXPECT_EQ(read_image_info(c.bytes.data(), c.bytes.size(), info, error), c.ok) << c.name << ": " << error;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(info.format, c.format) << c.name;
+        EXPECT_EQ(info.width, c.width) << c.name;
+        EXPECT_EQ(info.height, c.height) << c.name;
+    }
+}
+
+// Asked for at least a size, a bitmap comes as every n-th pixel of every n-th row and a JPEG through libjpeg's
+// scaled decoding: never smaller than asked, far smaller than the picture, and the texels those of the picture at
+// the places kept. Pictures smaller than asked come whole.
+TEST(ImageCodecs, ReducedDecodingCoversTheSizeAskedFor)
+{
+    const Image source = place_pattern(100, 61);
+    std::string error;
+    for (int32_t sign : {1, -1}) // bottom-up and top-down files
+    {
+        BmpSpec spec;
+        spec.width = 100;
+        spec.height = sign * 61;
+        spec.bit_count = 32;
+        for (uint32_t row = 0; row < 61; ++row)
+        {
+            const uint32_t y = sign > 0 ? 60 - row : row;
+            for (uint32_t x = 0; x < 100; ++x)
+                for (int b = 0; b < 4; ++b)
+                    spec.pixels.push_back(uint8_t(source.at(x, y) >> (8 * b)));
+        }
+        const std::vector<uint8_t> file = make_bmp(spec);
+        const struct
+        {
+            uint32_t least_w, least_h, width, height;
+        } sizes[] = {{30, 20, 34, 21}, {50, 50, 100, 61}, {10, 1, 10, 7}, {0, 0, 100, 61}, {400, 400, 100, 61}};
+        for (const auto& s : sizes)
+        {
+            Image picture;
+            ASSERT_TRUE(
+                platform::d3dx9::image::decode_bmp(file.data(), file.size(), picture, error, s.least_w, s.least_h))
+                << error;
+            ASSERT_EQ(picture.width, s.width) << s.least_w << " x " << s.least_h;
+            ASSERT_EQ(picture.height, s.height) << s.least_w << " x " << s.least_h;
+            const uint32_t step = (source.width + picture.width - 1) / picture.width;
+            for (uint32_t y = 0; y < picture.height; ++y)
+                for (uint32_t x = 0; x < picture.width; ++x)
+                    ASSERT_EQ(picture.at(x, y), source.at(x * step, y * step)) << x << ", " << y << " of " << sign;
+        }
+    }
+
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(encode_jpeg(place_pattern(1000, 800), 90, jpeg, error));
+    const struct
+    {
+        uint32_t least_w, least_h, width, height;
+    } scales[] = {{200, 100, 250, 200}, {125, 100, 125, 100}, {126, 10, 250, 200},
+                  {600, 10, 625, 500},  {900, 10, 1000, 800}, {0, 0, 1000, 800}};
+    for (const auto& s : scales)
+    {
+        Image picture;
+        ASSERT_TRUE(platform::d3dx9::image::decode_jpeg(jpeg.data(), jpeg.size(), picture, error, s.least_w, s.least_h))
+            << error;
+        EXPECT_EQ(picture.width, s.width) << s.least_w << " x " << s.least_h;
+        EXPECT_EQ(picture.height, s.height) << s.least_w << " x " << s.least_h;
+        // A smooth stretch of the pattern keeps its colour at the reduced place.
+        const uint32_t expected = place_pattern(1000, 800).at(40 * 1000 / picture.width, 40 * 800 / picture.height);
+        const uint32_t got = picture.at(40, 40);
+        for (int shift : {16, 8, 0})
+            EXPECT_NEAR(int(got >> shift & 0xFF), int(expected >> shift & 0xFF), 12) << s.least_w << " " << shift;
+    }
+}

@@ -1,6 +1,8 @@
 // Size rules, colour key, resampling and mip chains of the texture loaders.
 #include "d3dx9/texture_pixels.h"
 
+#include "support/memory_peak.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -121,3 +123,30 @@ TEST(TexturePixels, MipChainHalvesEachLevelAndAverages)
 }
 
 } // namespace
+
+// Area resampling of a large picture holds little beside its result: a 3000 x 3000 wallpaper stretched to a
+// 3072 x 3072 texture (36 MB) once took two float copies of 16 bytes a texel (about 290 MB). The result still
+// matches the picture: a sharp vertical edge stays where it was, softened over at most two texels.
+TEST(TexturePixels, AreaResamplingOfALargePictureHoldsLittleBesideItsResult)
+{
+    Image source;
+    source.width = source.height = 3000;
+    source.argb.resize(size_t(3000) * 3000);
+    for (uint32_t y = 0; y < 3000; ++y)
+        for (uint32_t x = 0; x < 3000; ++x)
+            source.at(x, y) = x < 1500 ? 0xFF000000u : 0xFFFFFFFFu;
+    zmvo_test::ResidentPeak peak;
+    const Image out = resample(source, 3072, 3072, Filter::Area);
+    if (peak.usable())
+    {
+        EXPECT_LT(peak.growth(), size_t(80) << 20);
+    }
+    ASSERT_EQ(out.width, 3072u);
+    for (uint32_t y : {0u, 1536u, 3071u})
+    {
+        EXPECT_EQ(out.at(1534, y), 0xFF000000u) << y;
+        EXPECT_EQ(out.at(1538, y), 0xFFFFFFFFu) << y;
+        EXPECT_EQ(out.at(0, y), 0xFF000000u);
+        EXPECT_EQ(out.at(3071, y), 0xFFFFFFFFu);
+    }
+}

@@ -87,7 +87,9 @@ bool reflect_block(CompilerGLSL& compiler, const Resource& ubo, BlockLayout& blo
 {
     const SPIRType& type = compiler.get_type(ubo.base_type_id);
     block.present = true;
-    block.size = uint32_t(compiler.get_declared_struct_size(type));
+    // A std140 block is as long as its structure rounded up to the structure's vec4 alignment: what GL reports as
+    // the block's data size, and what its buffer must hold.
+    block.size = (uint32_t(compiler.get_declared_struct_size(type)) + 15u) & ~15u;
     for (uint32_t i = 0; i < uint32_t(type.member_types.size()); ++i)
     {
         const SPIRType& m = compiler.get_type(type.member_types[i]);
@@ -127,6 +129,27 @@ bool reflect_block(CompilerGLSL& compiler, const Resource& ubo, BlockLayout& blo
         }
         block.members.push_back(std::move(member));
     }
+    return true;
+}
+
+// GL feeds the vertex's unsigned bytes only to unsigned integer inputs (a signed input fed GL_UNSIGNED_BYTE is
+// undefined), while HLSL declares the joint index `int`. The input becomes unsigned under another name and the
+// shader reads a signed copy of it, which `prologue` fills at the start of main: the bytes are 0 to 255 either way.
+bool unsigned_blend_indices(std::string& glsl, unsigned components, std::string& prologue)
+{
+    const std::string location =
+        "layout(location = " + std::to_string(d3d9::location(d3d9::Attribute::BlendIndices)) + ") in ";
+    const std::string suffix = components == 1 ? std::string() : std::to_string(components);
+    const std::string signed_type = components == 1 ? "int" : "ivec" + suffix;
+    const std::string unsigned_type = components == 1 ? "uint" : "uvec" + suffix;
+    const std::string name = "a_blendindices";
+    const std::string declaration = location + signed_type + " " + name + ";\n";
+    const std::size_t at = glsl.find(declaration);
+    if (at == std::string::npos || glsl.find(declaration, at + 1) != std::string::npos)
+        return false;
+    glsl.replace(at, declaration.size(),
+                 location + unsigned_type + " " + name + "_bytes;\n" + signed_type + " " + name + ";\n");
+    prologue = "    " + name + " = " + signed_type + "(" + name + "_bytes);\n";
     return true;
 }
 
@@ -203,6 +226,7 @@ bool translate(const std::vector<uint32_t>& spirv, const GlslRequest& request, G
     }
 
     std::vector<std::string> clamped; // GLSL names of the colour outputs
+    unsigned signed_indices = 0;      // components of a signed BLENDINDICES input; 0 when it is none
     std::set<std::string> seen;
     for (const Resource& input : resources.stage_inputs)
     {
@@ -235,8 +259,12 @@ bool translate(const std::vector<uint32_t>& spirv, const GlslRequest& request, G
             compiler.set_decoration(input.id, spv::DecorationLocation, slot->location);
             compiler.set_name(input.id, slot->glsl_name);
             const SPIRType& type = compiler.get_type(input.type_id);
-            if (slot->location == kLocationBlendIndices)
+            if (slot->location == d3d9::location(d3d9::Attribute::BlendIndices))
+            {
                 out.integer_blend_indices = type.basetype == SPIRType::Int || type.basetype == SPIRType::UInt;
+                if (type.basetype == SPIRType::Int)
+                    signed_indices = type.vecsize;
+            }
         }
         else if (is_position(semantic))
         {
@@ -343,10 +371,16 @@ bool translate(const std::vector<uint32_t>& spirv, const GlslRequest& request, G
         return false;
     }
     glsl.replace(at, signature.size(), "\nvoid " + std::string(kEntryFunction) + "()\n");
+    std::string prologue;
+    if (signed_indices != 0 && !unsigned_blend_indices(glsl, signed_indices, prologue))
+    {
+        diagnostics = "the translated vertex shader does not declare its BLENDINDICES input as expected";
+        return false;
+    }
     std::ostringstream epilogue;
     if (vertex)
         epilogue << "\nuniform vec2 " << kPixelOffsetUniform << ";\n";
-    epilogue << "\nvoid main()\n{\n    " << kEntryFunction << "();\n";
+    epilogue << "\nvoid main()\n{\n" << prologue << "    " << kEntryFunction << "();\n";
     for (const std::string& name : clamped)
         epilogue << "    " << name << " = clamp(" << name << ", 0.0, 1.0);\n";
     if (vertex)

@@ -1,5 +1,6 @@
 // GSettings and the wallpaper conversion through GIO and gdk-pixbuf.
 #include "common/image_io.h"
+#include "common/regular_file.h"
 #include "win32/kernel/module_path.h"
 #include "win32/registry/linux_desktop.h"
 #include "win32/registry/wallpaper_cache.h"
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -36,6 +38,34 @@ bool room_for_a_thread()
         return true;
     }();
     return room;
+}
+
+// The most a wallpaper file may hold, and the largest side the copy may have: the texture loader makes no
+// texture beyond 16384 texels on a side, so a larger picture could never be shown.
+constexpr size_t kMaxWallpaperFileBytes = size_t(1) << 30;
+constexpr int kMaxWallpaperSide = 16384;
+
+void refuse_beyond_texture(GdkPixbufLoader* loader, int width, int height, gpointer refused)
+{
+    if (width <= 0 || height <= 0 || width > kMaxWallpaperSide || height > kMaxWallpaperSide)
+    {
+        *static_cast<bool*>(refused) = true;
+        gdk_pixbuf_loader_set_size(loader, 0, 0); // the loaders stop before they allocate
+    }
+}
+
+GdkPixbuf* decode_wallpaper(const std::vector<unsigned char>& bytes)
+{
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    bool refused = false;
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(refuse_beyond_texture), &refused);
+    bool ok = !bytes.empty() && gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr);
+    ok = gdk_pixbuf_loader_close(loader, nullptr) && ok && !refused;
+    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pixbuf)
+        g_object_ref(pixbuf);
+    g_object_unref(loader);
+    return pixbuf;
 }
 
 } // namespace
@@ -101,9 +131,19 @@ std::string cached_wallpaper_bmp(const std::string& uri)
     }
     else if (uri.find("://") != std::string::npos)
         return {};
+    // The source is read once, through a descriptor that was checked to be a regular file: a FIFO named as the
+    // wallpaper never blocks the start.
+    std::vector<unsigned char> bytes;
     struct stat source;
-    if (stat(path.c_str(), &source) != 0 || !S_ISREG(source.st_mode))
-        return {};
+    {
+        int fd = common::open_regular_file(path);
+        if (fd < 0)
+            return {};
+        bool ok = fstat(fd, &source) == 0;
+        close(fd);
+        if (!ok)
+            return {};
+    }
 
     const char* cache_env = std::getenv("XDG_CACHE_HOME");
     const char* home = std::getenv("HOME");
@@ -115,19 +155,15 @@ std::string cached_wallpaper_bmp(const std::string& uri)
     if (stat(target.c_str(), &copy) == 0 && copy.st_mtime >= source.st_mtime)
     {
         // The copy is current only if it was made from this same source.
-        FILE* f = std::fopen(stamp.c_str(), "rb");
         std::string made_from;
-        if (f)
-        {
-            char buffer[4096];
-            size_t n = std::fread(buffer, 1, sizeof buffer, f);
-            made_from.assign(buffer, n);
-            std::fclose(f);
-        }
-        if (made_from == path)
+        if (common::read_regular_file(stamp, 4096, made_from) && made_from == path)
             return target;
     }
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+    if (!common::read_regular_file(path, kMaxWallpaperFileBytes, bytes))
+        return {};
+    GdkPixbuf* pixbuf = decode_wallpaper(bytes);
+    bytes.clear();
+    bytes.shrink_to_fit();
     if (!pixbuf)
         return {};
     GdkPixbuf* rgb =

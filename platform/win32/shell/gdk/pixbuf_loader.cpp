@@ -1,9 +1,11 @@
 // Theme look-up by walking the theme folders directly, so that the engine thread never needs GTK's main thread for
 // an icon; decoding and scaling by gdk-pixbuf, which is safe on any thread.
+#include "common/regular_file.h"
 #include "common/strings.h"
 #include "win32/shell/icon_theme.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -107,6 +109,63 @@ std::string find_theme_file(const std::string& name, int size)
     return {};
 }
 
+// The most an icon file may hold, and the most pixels a bitmap icon may claim. gdk-pixbuf decodes a bitmap whole
+// before it can be scaled (JPEG aside), 4 bytes a pixel: 4096 x 4096 bounds one icon to 64 MB, eight times the
+// largest size icon themes ship (512 x 512 and its double), while a damaged or hostile header claiming 30000 x
+// 30000 is refused before anything is allocated. Scalable pictures are drawn at the size asked, whatever they
+// claim.
+constexpr size_t kMaxIconFileBytes = size_t(64) << 20;
+constexpr int64_t kMaxIconPixels = int64_t(4096) * 4096;
+
+struct AtSize
+{
+    int size;
+    bool refused = false;
+};
+
+// Called once the loader knows the picture's size, before it allocates: asks for the size the icon is drawn at,
+// or refuses an absurd bitmap (a size of zero makes gdk-pixbuf's loaders stop without allocating).
+void on_size_prepared(GdkPixbufLoader* loader, int width, int height, gpointer data)
+{
+    auto* wanted = static_cast<AtSize*>(data);
+    GdkPixbufFormat* format = gdk_pixbuf_loader_get_format(loader);
+    const bool scalable = format && gdk_pixbuf_format_is_scalable(format);
+    if (width <= 0 || height <= 0 || (!scalable && int64_t(width) * height > kMaxIconPixels))
+    {
+        wanted->refused = true;
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
+        return;
+    }
+    // The longer side becomes the icon size; smaller pictures keep their size and are scaled up afterwards.
+    if (width > wanted->size || height > wanted->size)
+    {
+        const int w = width >= height ? wanted->size : std::max(1, int(int64_t(width) * wanted->size / height));
+        const int h = height >= width ? wanted->size : std::max(1, int(int64_t(height) * wanted->size / width));
+        gdk_pixbuf_loader_set_size(loader, w, h);
+    }
+}
+
+// The picture in bytes decoded at (about) size pixels on its longer side; null when it cannot be, or is refused.
+GdkPixbuf* decode_at_size(const std::vector<unsigned char>& bytes, int size)
+{
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    AtSize wanted{size};
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(on_size_prepared), &wanted);
+    GError* error = nullptr;
+    bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error);
+    if (error)
+        g_clear_error(&error);
+    // Closing is needed whatever the write gave: it frees the loader's decoding state.
+    ok = gdk_pixbuf_loader_close(loader, &error) && ok && !wanted.refused;
+    if (error)
+        g_clear_error(&error);
+    GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+    if (pixbuf)
+        g_object_ref(pixbuf);
+    g_object_unref(loader);
+    return pixbuf;
+}
+
 bool picture_from_pixbuf(GdkPixbuf* pixbuf, int size, IconPicture* out)
 {
     int w = gdk_pixbuf_get_width(pixbuf);
@@ -142,17 +201,14 @@ bool picture_from_pixbuf(GdkPixbuf* pixbuf, int size, IconPicture* out)
 
 bool load_image_file(const std::string& path, int size, IconPicture* out)
 {
-    if (size <= 0 || !file_exists(path))
+    if (size <= 0)
         return false;
-    GError* error = nullptr;
-    // SVGs are rendered at the wanted size; bitmaps come at their own size and are scaled below.
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file_at_size(path.c_str(), size, size, &error);
+    std::vector<unsigned char> bytes;
+    if (!common::read_regular_file(path, kMaxIconFileBytes, bytes) || bytes.empty())
+        return false;
+    GdkPixbuf* pixbuf = decode_at_size(bytes, size);
     if (!pixbuf)
-    {
-        if (error)
-            g_error_free(error);
         return false;
-    }
     bool ok = picture_from_pixbuf(pixbuf, size, out);
     g_object_unref(pixbuf);
     return ok;

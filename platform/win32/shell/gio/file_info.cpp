@@ -1,5 +1,6 @@
 // Display names and icon names of files: desktop launchers through GKeyFile, everything else through GIO's
 // content types, which are safe on any thread (no GTK involved).
+#include "common/regular_file.h"
 #include "common/strings.h"
 #include "win32/shell/icon_theme.h"
 #include "win32/shell/shell_items.h"
@@ -28,10 +29,15 @@ std::string base_name(const std::string& path)
     return path.substr(slash + 1);
 }
 
-bool read_launcher(const std::string& path, FileDescription* out)
+// The most a launcher may hold: its translations of Name and Comment into every language are far less.
+constexpr size_t kMaxLauncherBytes = size_t(4) << 20;
+
+} // namespace
+
+bool parse_launcher(const std::string& text, FileDescription* out)
 {
     GKeyFile* file = g_key_file_new();
-    bool ok = g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_NONE, nullptr);
+    bool ok = g_key_file_load_from_data(file, text.data(), text.size(), G_KEY_FILE_NONE, nullptr);
     if (ok)
     {
         gchar* name = g_key_file_get_locale_string(file, "Desktop Entry", "Name", nullptr, nullptr);
@@ -49,6 +55,15 @@ bool read_launcher(const std::string& path, FileDescription* out)
     }
     g_key_file_free(file);
     return ok;
+}
+
+namespace
+{
+
+bool read_launcher(const std::string& path, FileDescription* out)
+{
+    std::string text;
+    return common::read_regular_file(path, kMaxLauncherBytes, text) && parse_launcher(text, out);
 }
 
 } // namespace
@@ -82,7 +97,8 @@ bool describe_file(const std::string& path, FileDescription* out)
     if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0)
         return false;
     out->folder = S_ISDIR(st.st_mode);
-    if (!out->folder && ends_with(path, ".desktop"))
+    out->special = !out->folder && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
+    if (!out->folder && !out->special && ends_with(path, ".desktop"))
     {
         FileDescription launcher;
         if (read_launcher(path, &launcher))

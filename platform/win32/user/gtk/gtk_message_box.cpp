@@ -1,6 +1,7 @@
 // MessageBoxA: a GTK message dialog on the main thread, or a line on standard error when nobody can see a dialog.
 #include "common/strings.h"
 #include "win32/kernel/ui_executor.h"
+#include "win32/user/backend.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,7 +52,7 @@ int to_stderr(const char* text, const char* caption, UINT type)
 
 int run_dialog(const char* text, const char* caption, UINT type)
 {
-    if (!gtk_init_check(nullptr, nullptr))
+    if (!user::gtk::open_session())
         return to_stderr(text, caption, type);
     GtkMessageType kind = GTK_MESSAGE_OTHER;
     switch (type & MB_ICONMASK)

@@ -191,6 +191,18 @@ void wait_for_events(ThreadState& thread, int timeout_ms)
     select(fd + 1, &fds, nullptr, nullptr, &tv);
 }
 
+bool events_pending(ThreadState& thread)
+{
+    Display* display = static_cast<Display*>(thread.display);
+    return display && XPending(display) > 0;
+}
+
+int connection_fd(ThreadState& thread)
+{
+    Display* display = static_cast<Display*>(thread.display);
+    return display ? ConnectionNumber(display) : -1;
+}
+
 bool window_exists(unsigned long window)
 {
     QueryLock lock;
@@ -221,6 +233,12 @@ bool window_rect_on_screen(unsigned long window, RECT* rect)
     if (end_x_error_trap(lock.display()))
         return false;
     return root_geometry(lock.display(), window, rect, top_level);
+}
+
+bool window_client_on_screen(unsigned long window, RECT* rect)
+{
+    QueryLock lock;
+    return lock.display() && root_geometry(lock.display(), window, rect, false);
 }
 
 bool pointer_position(POINT* point)

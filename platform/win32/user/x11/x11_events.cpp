@@ -85,7 +85,7 @@ void translate(ThreadState& thread, XEvent& event)
     auto record = find_window_by_xid(event.xany.window);
     if (event.type == DestroyNotify)
         record = find_window_by_xid(event.xdestroywindow.window);
-    if (!record || record->thread.get() != &thread)
+    if (!record || record->thread != &thread)
         return;
     const HWND hwnd = record->hwnd;
     switch (event.type)

@@ -144,6 +144,14 @@ void destroy_window(ThreadState& thread, unsigned long window)
     end_x_error_trap(display);
 }
 
+void set_window_title(ThreadState& thread, unsigned long window, const char* title)
+{
+    Display* display = display_of(thread);
+    begin_x_error_trap(display);
+    XStoreName(display, window, title);
+    end_x_error_trap(display);
+}
+
 void map_window(ThreadState& thread, unsigned long window, bool map)
 {
     Display* display = display_of(thread);

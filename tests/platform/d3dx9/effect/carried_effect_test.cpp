@@ -168,6 +168,22 @@ TEST(CarriedEffect, EveryNumberParameterLiesInTheVertexBlockWithTheLayoutTheSett
         EXPECT_TRUE(table.parameters[std::size_t(table.find(object))].locations.empty()) << object;
 }
 
+// GL gives a std140 block the length of its structure rounded up to a vec4; a block image any shorter is refused
+// by the device. With an int after the last light, the structure itself ends 4 bytes into a vec4.
+TEST(CarriedEffect, ABlockIsAsLongAsGlLaysItOutAWholeNumberOfVec4s)
+{
+    const auto effect = compile(
+        replaced(replaced(carried_effect(), "float4 LightPosition[12];", "float4 LightPosition[12];\nint g_Last;"),
+                 "output.TextureUV = input.texCoord;", "output.TextureUV = input.texCoord * float(g_Last);"));
+    ASSERT_NE(effect, nullptr);
+    const ParameterTable& table = effect->parameters;
+    ASSERT_EQ(table.blocks.size(), 1u);
+    const Parameter& last = table.parameters[std::size_t(table.find("g_Last"))];
+    ASSERT_EQ(last.locations.size(), 1u);
+    EXPECT_EQ(table.blocks[0].size % 16, 0u);
+    EXPECT_EQ(table.blocks[0].size, (last.locations[0].offset + 4 + 15) / 16 * 16);
+}
+
 TEST(CarriedEffect, VertexInputsSitAtTheDevicesFixedLocationsAndBlendIndicesIsAnInteger)
 {
     const auto effect = compile(carried_effect());
@@ -177,7 +193,10 @@ TEST(CarriedEffect, VertexInputsSitAtTheDevicesFixedLocationsAndBlendIndicesIsAn
     const std::string& vs = pass.vertex_glsl;
     EXPECT_THAT(vs, HasSubstr("#version 450\n"));
     EXPECT_THAT(vs, HasSubstr("layout(location = 0) in vec4 a_position;"));
-    EXPECT_THAT(vs, HasSubstr("layout(location = 2) in int a_blendindices;"));
+    // The joint index is an HLSL int, read from unsigned bytes: GL feeds those only to an unsigned input, which the
+    // shader reads through a signed copy.
+    EXPECT_THAT(vs, HasSubstr("layout(location = 2) in uint a_blendindices_bytes;\nint a_blendindices;\n"));
+    EXPECT_THAT(vs, Not(HasSubstr("in int ")));
     EXPECT_THAT(vs, HasSubstr("layout(location = 3) in vec4 a_normal;"));
     EXPECT_THAT(vs, HasSubstr("layout(location = 6) in vec2 a_texcoord0;"));
     EXPECT_THAT(vs, HasSubstr("layout(binding = 0, std140) uniform VertexParameters"));
@@ -196,8 +215,16 @@ TEST(CarriedEffect, VertexMainRunsTheShaderThenClampsTheColourThenShiftsByHalfAP
     ASSERT_NE(effect, nullptr);
     const std::string& vs = only_pass(*effect).vertex_glsl;
     EXPECT_THAT(main_statements(vs),
-                testing::ElementsAre("effect_stage_main();", "v_color0 = clamp(v_color0, 0.0, 1.0);",
+                testing::ElementsAre("a_blendindices = int(a_blendindices_bytes);", "effect_stage_main();",
+                                     "v_color0 = clamp(v_color0, 0.0, 1.0);",
                                      "gl_Position.xy += u_pixel_offset * gl_Position.w;"));
+    // A vector of joint indices keeps its width.
+    const auto four = compile(replaced(replaced(carried_effect(), "int boneIndice", "int4 boneIndice"),
+                                       "g_mhBones[input.boneIndice]", "g_mhBones[input.boneIndice.y]"));
+    ASSERT_NE(four, nullptr);
+    const std::string& vs4 = only_pass(*four).vertex_glsl;
+    EXPECT_THAT(vs4, HasSubstr("layout(location = 2) in uvec4 a_blendindices_bytes;\nivec4 a_blendindices;\n"));
+    EXPECT_THAT(main_statements(vs4), testing::Contains("a_blendindices = ivec4(a_blendindices_bytes);"));
     // Direct3D 9's POSITION output is GL's clip position, not a varying.
     EXPECT_THAT(vs, HasSubstr("gl_Position = "));
     EXPECT_THAT(vs, HasSubstr("layout(location = 0) out vec4 v_color0;"));

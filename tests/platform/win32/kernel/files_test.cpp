@@ -1,5 +1,11 @@
 // Files: the listing order the desktop capture depends on, its failures, reading files through Windows paths.
+#include "support/fifo_watchdog.h"
 #include "support/temp_folder.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sys/stat.h>
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -158,5 +164,91 @@ TEST(Files, OpeningFailuresSetTheWindowsError)
                   INVALID_HANDLE_VALUE)
             << c.path;
         EXPECT_EQ(GetLastError(), c.error) << c.path;
+    }
+}
+
+// The wallpaper's header is read through CreateFileA: a FIFO with that name has no writer, and opening it the plain
+// POSIX way would wait for one for ever. It is refused at once, as a folder is, and stays a FIFO.
+TEST(Files, NonRegularFilesAreRefusedWithoutWaiting)
+{
+    zmvo_test::TempFolder folder;
+    const std::string fifo = folder.file("wallpaper.bmp");
+    ASSERT_TRUE(zmvo_test::make_fifo(fifo));
+    zmvo_test::FifoWatchdog watchdog(fifo, 10000);
+    const struct
+    {
+        DWORD access, disposition;
+    } opens[] = {
+        {GENERIC_READ, OPEN_EXISTING}, {GENERIC_WRITE, OPEN_EXISTING}, {GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS}};
+    for (const auto& o : opens)
+    {
+        SetLastError(0);
+        EXPECT_EQ(CreateFileA(windows_path(fifo).c_str(), o.access, 0, nullptr, o.disposition, FILE_ATTRIBUTE_NORMAL,
+                              nullptr),
+                  INVALID_HANDLE_VALUE)
+            << o.access;
+        EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED)) << o.access;
+    }
+    SetLastError(0);
+    EXPECT_EQ(CreateFileA("/dev/null", GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(watchdog.fired()) << "CreateFileA waited on the FIFO";
+    struct stat st;
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+// A Linux name may hold backslashes, which every Win32 path composed from it would read as separators: "a\b.txt"
+// would name a file in folder "a", "..\..\up.txt" a file two folders up. The search leaves such names out;
+// the rest of the folder lists as before.
+TEST(Files, NamesWithBackslashesAreLeftOutOfTheSearch)
+{
+    zmvo_test::TempFolder root;
+    const std::string desktop = root.folder("home/Desktop");
+    root.write("up.txt", "outside");
+    root.write("home/Desktop/a/b.txt", "inside a folder");
+    const struct
+    {
+        const char* name;
+        bool listed;
+    } entries[] = {
+        {"a\\b.txt", false}, {"..\\..\\up.txt", false}, {"\\leading", false},         {"trailing\\", false},
+        {"x\\\\y", false},   {"plain.txt", true},       {"comma,and;semi.txt", true}, {"star*?.txt", true},
+    };
+    std::vector<std::string> expected = {".", "..", "a"};
+    for (const auto& e : entries)
+    {
+        root.write("home/Desktop/" + std::string(e.name), e.name);
+        if (e.listed)
+            expected.push_back(e.name);
+    }
+    std::sort(expected.begin() + 2, expected.end(), [](const std::string& x, const std::string& y) {
+        std::string ux = x, uy = y;
+        for (char& c : ux)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        for (char& c : uy)
+            c = char(std::toupper(static_cast<unsigned char>(c)));
+        return ux < uy;
+    });
+    EXPECT_EQ(list(windows_path(desktop) + "\\*"), expected);
+    // Every name the search gives, put after the folder as the desktop reader does it, names a file in that folder.
+    for (const std::string& name : list(windows_path(desktop) + "\\*"))
+    {
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = windows_path(desktop) + "\\" + name;
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (name == "a")
+        {
+            EXPECT_EQ(h, INVALID_HANDLE_VALUE); // a folder
+            continue;
+        }
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << name;
+        char text[64] = {};
+        DWORD read = 0;
+        EXPECT_TRUE(ReadFile(h, text, sizeof text - 1, &read, nullptr));
+        EXPECT_EQ(std::string(text, read), name) << "the path reached another file";
+        CloseHandle(h);
     }
 }

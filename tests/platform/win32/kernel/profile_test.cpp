@@ -1,6 +1,13 @@
 // Profile files behave as Windows' do: names without case, defaults when missing, other lines kept on write,
 // line-end style kept, read-only files refused and left intact.
+#include "support/fifo_watchdog.h"
 #include "support/temp_folder.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -189,4 +196,92 @@ TEST(ProfileWrite, MissingFolderFailsWithAPathError)
     SetLastError(0);
     EXPECT_FALSE(WritePrivateProfileStringA("s", "k", "v", file.c_str()));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+// A settings file that is a FIFO (or any other non-file) is read as a missing file, at once, and never replaced by a
+// write: the program starts with its defaults instead of waiting for a writer that never comes.
+TEST(ProfileRead, AFifoReadsAsAMissingFileAndIsNotReplaced)
+{
+    TempFolder folder;
+    const std::string fifo = folder.file("zibnmavo.ini");
+    ASSERT_TRUE(zmvo_test::make_fifo(fifo));
+    zmvo_test::FifoWatchdog watchdog(fifo, 10000);
+    char buffer[256] = "x";
+    EXPECT_EQ(GetPrivateProfileStringA("zibnmavo", "Sleep", "12", buffer, sizeof buffer, fifo.c_str()), 2u);
+    EXPECT_STREQ(buffer, "12");
+    SetLastError(0);
+    EXPECT_FALSE(WritePrivateProfileStringA("zibnmavo", "Sleep", "5", fifo.c_str()));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_FALSE(watchdog.fired()) << "the profile reader waited on the FIFO";
+    struct stat st;
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+namespace
+{
+
+size_t address_space_bytes()
+{
+    std::FILE* file = std::fopen("/proc/self/status", "r");
+    char line[256];
+    unsigned long long kb = 0;
+    while (file && std::fgets(line, sizeof line, file))
+        if (std::sscanf(line, "VmSize: %llu kB", &kb) == 1)
+            break;
+    if (file)
+        std::fclose(file);
+    return size_t(kb) * 1024;
+}
+
+} // namespace
+
+// A settings file of a million and a half lines read under an address-space limit that holds the file but not its
+// lines: the allocation that fails inside the reader gives the default and ERROR_NOT_ENOUGH_MEMORY, and no
+// exception reaches the caller (which would end the program before it starts).
+TEST(ProfileRead, AFailedAllocationGivesTheDefaultAndOutOfMemory)
+{
+    TempFolder folder;
+    std::string lines;
+    lines.reserve(size_t(6) << 20);
+    while (lines.size() < (size_t(6) << 20))
+        lines += "k=v\n";
+    const std::string path = folder.write("zibnmavo.ini", "[zibnmavo]\n" + lines);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = address_space_bytes() + (size_t(40) << 20);
+            setrlimit(RLIMIT_AS, &limit);
+            char buffer[256] = "x";
+            SetLastError(0);
+            const DWORD n = GetPrivateProfileStringA("zibnmavo", "Sleep", "12  ", buffer, sizeof buffer, path.c_str());
+            std::_Exit(n == 2 && std::string(buffer) == "12" && GetLastError() == ERROR_NOT_ENOUGH_MEMORY ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// A file whose last line ends in a lone carriage return (no line feed, which alone ends a line for the reader):
+// what a write adds after that line gets a line end of its own, and the next read finds it.
+TEST(ProfileWrite, ALastLineEndingInALoneCarriageReturnIsEndedBeforeWhatFollows)
+{
+    TempFolder folder;
+    const struct
+    {
+        const char* content;
+        const char* expected;
+    } cases[] = {
+        {"[Other]\r\nkey=1\r", "[Other]\r\nkey=1\r\n[zibnmavo]\r\nSleep=5\r\n"},
+        {"[zibnmavo]\nCamera Speed=3\r", "[zibnmavo]\nCamera Speed=3\nSleep=5\n"},
+        {"; only a comment\r", "; only a comment\n[zibnmavo]\nSleep=5\n"},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string path = folder.write("settings.ini", c.content);
+        ASSERT_TRUE(WritePrivateProfileStringA("zibnmavo", "Sleep", "5", path.c_str())) << c.content;
+        EXPECT_EQ(read_text(path), c.expected) << c.content;
+        char buffer[256] = "";
+        GetPrivateProfileStringA("zibnmavo", "Sleep", "", buffer, sizeof buffer, path.c_str());
+        EXPECT_STREQ(buffer, "5") << c.content;
+    }
 }

@@ -1,6 +1,7 @@
 // The registry: .reg files over the built-in defaults, the two-call value reads, the classes view.
 #include "win32/registry/registry.h"
 
+#include "support/fifo_watchdog.h"
 #include "support/temp_folder.h"
 
 #include <cerrno>
@@ -325,4 +326,42 @@ TEST_F(Registry, WithoutTheGnomeSchemasTheDefaultsStandAlone)
         setenv("XDG_DATA_DIRS", saved.c_str(), 1);
     else
         unsetenv("XDG_DATA_DIRS");
+}
+
+// Registry files named in the environment and the GNOME wallpaper are read only when they are regular files: a
+// FIFO in their place is passed over at once (the rest of the registry still loads), never waited for.
+TEST_F(Registry, FifosInPlaceOfItsFilesArePassedOver)
+{
+    const std::string fifo_reg = files_.file("pipe.reg");
+    const std::string fifo_picture = home_.file("picture.png");
+    ASSERT_TRUE(zmvo_test::make_fifo(fifo_reg));
+    ASSERT_TRUE(zmvo_test::make_fifo(fifo_picture));
+    zmvo_test::FifoWatchdog reg_watch(fifo_reg, 10000), picture_watch(fifo_picture, 10000);
+    const std::string later =
+        files_.write("later.reg", std::string(kHeader) + "[HKEY_CURRENT_USER\\Test]\n\"a\"=\"b\"\n");
+    setenv("PLATFORM_REGISTRY", (fifo_reg + ":" + later).c_str(), 1);
+    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+    GSettingsSchema* schema =
+        source ? g_settings_schema_source_lookup(source, "org.gnome.desktop.background", TRUE) : nullptr;
+    GSettings* settings = nullptr;
+    if (schema)
+    {
+        g_settings_schema_unref(schema);
+        settings = g_settings_new("org.gnome.desktop.background");
+        gchar* uri = g_filename_to_uri(fifo_picture.c_str(), nullptr, nullptr);
+        g_settings_set_string(settings, "picture-uri", uri);
+        g_settings_set_string(settings, "picture-options", "zoom");
+        g_free(uri);
+    }
+    reload();
+    EXPECT_EQ(text(HKEY_CURRENT_USER, "Test", "a"), "b");
+    if (settings)
+    {
+        EXPECT_EQ(text(HKEY_CURRENT_USER, "Control Panel\\Desktop", "Wallpaper"), "");
+        g_settings_reset(settings, "picture-uri");
+        g_settings_reset(settings, "picture-options");
+        g_object_unref(settings);
+    }
+    EXPECT_FALSE(reg_watch.fired()) << "the registry reader waited on a FIFO";
+    EXPECT_FALSE(picture_watch.fired()) << "the wallpaper copy waited on a FIFO";
 }

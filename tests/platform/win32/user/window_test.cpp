@@ -664,3 +664,106 @@ TEST_F(WindowTest, AChildOnAnotherThreadGetsItsDestroyWhenTheParentGoes)
 }
 
 } // namespace
+
+namespace
+{
+
+std::thread::id g_window_thread;
+
+LRESULT CALLBACK answering_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == WM_USER + 1)
+        return std::this_thread::get_id() == g_window_thread ? LRESULT(wparam * 2) : -1;
+    return DefWindowProcA(hwnd, message, wparam, lparam);
+}
+
+TEST(WindowThreadTest, ASendToAnotherThreadsWindowRunsThereAndAnswersZeroOnceThatThreadEnded)
+{
+    WNDCLASSEXA wc = make_class("zmvoSendClass");
+    wc.lpfnWndProc = answering_proc;
+    ASSERT_NE(RegisterClassExA(&wc), 0);
+    std::atomic<HWND> window{nullptr};
+    std::atomic<bool> stop{false};
+    std::thread owner([&] {
+        g_window_thread = std::this_thread::get_id();
+        window = CreateWindowExA(0, "zmvoSendClass", "", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, instance(), nullptr);
+        MSG msg{};
+        while (!stop)
+        {
+            if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    while (!window)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(SendMessageA(window, WM_USER + 1, 21, 0), 42); // answered on the window's own thread
+    stop = true;
+    owner.join();
+    // The thread took its window with it; a send to it fails like one to any window that is gone.
+    SetLastError(0xDEADBEEF);
+    EXPECT_EQ(SendMessageA(window, WM_USER + 1, 21, 0), 0);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_TRUE(UnregisterClassA("zmvoSendClass", instance()));
+}
+
+// The settings dialog's shape at its end: the engine thread may have left its pump (its stop flag) and be shutting
+// down when the pop-up goes. Destroying the pop-up waits for it either way and never deadlocks.
+TEST_F(WindowTest, DestroyingAPopUpWaitsForItsChildOnAnotherThreadPumpingOrNot)
+{
+    for (const bool pumping : {true, false})
+    {
+        SCOPED_TRACE(pumping ? "the child's thread pumps" : "the child's thread has left its pump");
+        HWND popup = create(WS_POPUP | WS_VISIBLE, 0, 0, 120, 90);
+        ASSERT_NE(popup, nullptr);
+        std::atomic<HWND> child{nullptr};
+        std::atomic<bool> leave{false};
+        std::atomic<bool> ended{false};
+        std::atomic<bool> child_destroyed{false};
+        std::thread engine([&] {
+            WNDCLASSEXA wc = make_class("zmvoLeavingClass");
+            wc.lpfnWndProc = [](HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) -> LRESULT {
+                if (message == WM_DESTROY)
+                    PostQuitMessage(0);
+                return DefWindowProcA(hwnd, message, wparam, lparam);
+            };
+            RegisterClassExA(&wc);
+            child = CreateWindowExA(0, "zmvoLeavingClass", "", WS_CHILD | WS_DISABLED | WS_VISIBLE, 0, 0, 120, 90,
+                                    popup, nullptr, instance(), nullptr);
+            MSG msg{};
+            while (msg.message != WM_QUIT && !leave)
+            {
+                if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessageA(&msg);
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            child_destroyed = !IsWindow(child);
+            // A shut-down that takes a while after the pump, as releasing a device does.
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ended = true;
+        });
+        while (!child)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!pumping)
+        {
+            leave = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        g_seen.clear();
+        ASSERT_TRUE(DestroyWindow(popup));
+        // The pop-up's own WM_DESTROY came after its child had gone: destroyed by its thread's pump, or with
+        // that thread at its end.
+        EXPECT_EQ(count_seen(popup, WM_DESTROY), 1);
+        EXPECT_FALSE(IsWindow(child));
+        if (pumping)
+            EXPECT_TRUE(child_destroyed.load()) << "the child's thread saw its destruction in its pump";
+        else
+            EXPECT_TRUE(ended.load()) << "the pop-up went before the child's thread had ended";
+        engine.join();
+        UnregisterClassA("zmvoLeavingClass", instance());
+    }
+}
+
+} // namespace
