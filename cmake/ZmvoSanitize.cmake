@@ -51,3 +51,12 @@ function(zmvo_add_sanitizer_defaults dir)
         zmvo_add_sanitizer_defaults(${child})
     endforeach()
 endfunction()
+
+# zmvo_gtk_leak_stacks(<test>...): GTK's accessibility bridge leaks from its start through GLib's and D-Bus's
+# allocators, so only full stacks (slow, but these tests allocate little) show the bridge's frames that the leak
+# suppressions name. The processes a test starts inherit the option.
+function(zmvo_gtk_leak_stacks)
+    if("address" IN_LIST ZMVO_SANITIZE)
+        set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT "ASAN_OPTIONS=fast_unwind_on_malloc=0")
+    endif()
+endfunction()
