@@ -39,8 +39,8 @@ enum class BufferId : unsigned
 // ---- Adapter (gl_adapter.cpp)
 
 // Opens a display connection and checks, with a throw-away context on an unmapped window, that a GL context of the
-// needed level (3.3 at least) can be made there. Null when no display can be reached or no such context made.
-// Any thread; the adapter makes no context current.
+// needed level (3.3 at least) can be made there; keeps the screen's size and the limits and closes the connection.
+// Null when no display can be reached or no such context made. Any thread; the adapter makes no context current.
 Adapter* open_adapter();
 void close_adapter(Adapter* adapter);
 // The default screen's size in pixels.

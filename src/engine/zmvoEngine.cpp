@@ -1,5 +1,6 @@
 #include "engine/zmvoEngine.h"
 
+#include "actors/zmvoZibHerd.h"
 #include "desktop/zmvoDesktop.h"
 #include "desktop/zmvoPhysicsIconWrapper.h"
 #include "shell/zmvoLog.h"
@@ -19,7 +20,7 @@ const char kWindowTitle[] = "Zib'n Mavo window";
 
 zmvoEngine::zmvoEngine()
     : m_fAmbientLevel(1.0f), m_fAmbientStep(0.0016f), m_hWnd(NULL), m_hInstance(NULL), m_bStop(false), m_pD3D(NULL),
-      m_pDevice(NULL), m_pFont(NULL), m_pSimulator(NULL), m_pGroundAndWalls()
+      m_pDevice(NULL), m_pFont(NULL), m_pZibHerd(NULL), m_pSimulator(NULL), m_pGroundAndWalls()
 {
 }
 
@@ -267,16 +268,18 @@ int zmvoEngine::DoInit()
     if (!swDesktop->Init(m_pDevice, iDesktopDetail, bDemoOn))
         return 0;
 
-    // TODO: the herd is built here, before the lamps, once it exists.
-
-    swSettings->SetLightsNumber(ClampLightsNumber(swSettings->GetLightsNumber()));
-    // TODO: the lamps (that many, with spot lights) are built here once the light manager exists.
+    if (!InitHerd())
+        return 0;
+    InitLamps();
 
     zmvoLog::Trace("-> Calling TokamakInit()...");
     TokamakInit();
     zmvoLog::Trace("<- TokamakInit() done.");
 
-    // TODO: Mavo, the vehicle list and the credits are built here, in that order, as their subsystems arrive.
+    // TODO: Mavo is built here, before the vehicle list.
+    RegisterVehicles();
+    // TODO: the credits are built here: `if (!InitCredits()) return 0;`, which needs Mavo's model in the cache: only
+    // Mavo puts it there. The whole-program credits tests (tests/e2e/credits_test.cpp) skip until then.
 
     InitCamera();
 
@@ -342,6 +345,8 @@ int zmvoEngine::DoFrame()
 
     const DWORD dwNow = timeGetTime();
     const DWORD dwFrameTime = m_FrameTimer.Tick(dwNow);
+    if (m_pZibHerd != NULL)
+        m_pZibHerd->m_bPlainDraw = !m_bUseSkinningEffect;
 
     const DWORD dwSleep = zmvoFrameTimer::BoundedSleep(swSettings->GetSleep());
     if (dwSleep != 0)
@@ -350,7 +355,10 @@ int zmvoEngine::DoFrame()
     m_pDevice->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     m_pDevice->SetRenderState(D3DRS_AMBIENT, AdvanceAmbient(swSettings->GetAlternate(), swSettings->GetAmbient()));
 
-    // TODO: the herd, lights and Mavo updates go here.
+    const float fTime = static_cast<float>(dwNow);
+    UpdateHerd(fTime);
+    UpdateLamps(fTime);
+    // TODO: Mavo's update, then his position as the light manager's reference point, go here.
 
     // A fixed step of simulated time per frame, whatever the frame took.
     if (m_pSimulator != NULL)
@@ -365,10 +373,12 @@ int zmvoEngine::DoFrame()
     if (SUCCEEDED(m_pDevice->BeginScene()))
     {
         swDesktop->Render(swSettings->GetDisplayPhysics(), swSettings->GetEmissive());
-        // TODO: the herd, lamps and Mavo are drawn here as their subsystems arrive.
+        RenderHerd();
+        RenderLamps();
+        // TODO: Mavo is drawn here once he exists.
         if (swSettings->GetDisplayPhysics())
             RenderPhysicsDebug();
-        // TODO: the credits are drawn here (full screen only) once they exist.
+        UpdateCredits(dwFrameTime);
         if (swSettings->GetFPS())
         {
             char szText[64];
@@ -386,6 +396,7 @@ int zmvoEngine::DoFrame()
 void zmvoEngine::DoShutdown()
 {
     zmvoLog::Trace("DoShutdown() -> Shutting down...");
+    ShutdownHerd();
     // The fixed bodies go now; the simulator, with the icon and title bodies, goes with the icon wrapper at exit.
     if (m_pSimulator != NULL)
     {
@@ -396,6 +407,7 @@ void zmvoEngine::DoShutdown()
         }
         m_pSimulator = NULL;
     }
+    ShutdownLamps();
     if (m_pFont != NULL)
     {
         m_pFont->Release();

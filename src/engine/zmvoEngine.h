@@ -15,6 +15,7 @@
 
 struct DesktopItem;
 class zmvoPhysicsIconWrapper;
+class zmvoZibHerd;
 
 class zmvoEngine
 {
@@ -76,6 +77,29 @@ class zmvoEngine
     // The frame's camera step: its update by "Camera Speed" times the time step, then its view for the device.
     void UpdateCamera();
 
+    // The characters' half (zmvoEngineActors.cpp): the herd made from the settings, 0 when no memory can be had for
+    // it; every character in the vehicle list in the order the steering and the camera take them; the herd's frame
+    // step and draw; its end at shut-down.
+    int InitHerd();
+    void RegisterVehicles();
+    void UpdateHerd(float fTime);
+    void RenderHerd();
+    void ShutdownHerd();
+
+    // The lights' half (zmvoEngineLights.cpp): the "Lights Number" lamp carriers with their spot lamps; their frame
+    // step and draw; their release at shut-down while the device still exists.
+    void InitLamps();
+    void UpdateLamps(float fTime);
+    void RenderLamps();
+    void ShutdownLamps();
+
+    // The credits half (zmvoEngineCredits.cpp): the credits picture loaded from Mavo's model, which Mavo's
+    // construction puts into the model cache; 0 when the model is not there, which ends start-up.
+    int InitCredits();
+    // The frame's step of the credits overlay, inside the scene: its update with the frame's milliseconds, which
+    // draws it. Full screen only: a preview never shows the credits.
+    void UpdateCredits(DWORD dwFrameTime);
+
     float m_fAmbientLevel;       // the day/night level of the ambient light
     float m_fAmbientStep;        // the level's change per frame; its sign flips at each turn
     zmvoRelaxed<HWND> m_hWnd;    // the render window; empty until it exists; the settings dialog reads it
@@ -84,6 +108,7 @@ class zmvoEngine
     IDirect3D9* m_pD3D;          // the Direct3D object; empty until start-up makes it, emptied at shut-down
     IDirect3DDevice9* m_pDevice; // the device; empty until start-up makes it, emptied at shut-down
     ID3DXFont* m_pFont;          // the frame-time text's font; empty until start-up makes it, emptied at shut-down
+    zmvoZibHerd* m_pZibHerd;     // the herd; empty until start-up makes it, deleted and emptied at shut-down
     neSimulator* m_pSimulator;   // the physics world; the icon wrapper owns it, shut-down only forgets it
     neAllocatorDefault m_Allocator;
     neAnimatedBody* m_pGroundAndWalls[5]; // the fixed bodies, the ground first; freed at shut-down

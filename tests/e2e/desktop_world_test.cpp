@@ -91,8 +91,10 @@ class DesktopWorld : public zmvo_test::DesktopTest
     ProgramProcess program_;
 };
 
-// Constant full light, no pause between frames, the log on for the traces.
-const char kSettings[] = "Debug=1\nSleep=0\nAlternate=-1\nAmbient=100\nEmissive=0\n";
+// Constant full light, no pause between frames, the log on for the traces; no characters, so that the desktop alone
+// comes to rest and the camera keeps the overview.
+const char kSettings[] = "Debug=1\nSleep=0\nAlternate=-1\nAmbient=100\nEmissive=0\nAdditional Zib Number=0\n"
+                         "Lights Number=0\n";
 
 TEST_F(DesktopWorld, IconsSettleAtTheirPlacesAndThoseBeyondTheScreenFallOffTheWorld)
 {
@@ -121,8 +123,10 @@ TEST_F(DesktopWorld, IconsSettleAtTheirPlacesAndThoseBeyondTheScreenFallOffTheWo
         EXPECT_TRUE(near_rgb(shot.rgb(x + s / 4, y - s / 4), zmvo_test::kTopRight, 40));
         EXPECT_TRUE(near_rgb(shot.rgb(x, y + s / 4), zmvo_test::bottom_of(k), 40));
     }
-    // The background colour lies between the columns' pictures, and under the screen's centre.
-    EXPECT_TRUE(near_rgb(shot.rgb(width / 2, shot.height / 2), zmvo_test::kBackground, 20));
+    // The background colour lies between the columns' pictures, far from the lantern's light 0, which stands at the
+    // centre until Mavo carries it.
+    const int gap_x = (entries[7].position.x + s + entries[17].position.x) / 2;
+    EXPECT_TRUE(near_rgb(shot.rgb(gap_x, entries[7].position.y + s / 2), zmvo_test::kBackground, 20));
 
     // Every icon that started beyond the screen falls off the world, one a frame.
     for (size_t k : beyond)
@@ -201,7 +205,8 @@ TEST_F(DesktopWorld, ABrokenWallpaperAndAFifoOnTheDesktopStillGiveTheDesktop)
     ASSERT_TRUE(harness_->wait_for_log("<- TokamakInit() done.")) << harness_->log();
     const Screenshot shot = settled_screenshot("world-e2e-broken-wallpaper");
     ASSERT_GT(shot.width, 0);
-    EXPECT_TRUE(near_rgb(shot.rgb(shot.width / 2, shot.height / 2), zmvo_test::kBackground, 20));
+    // The floor far from the lantern's light 0, which stands at the centre until Mavo carries it.
+    EXPECT_TRUE(near_rgb(shot.rgb(shot.width / 2, shot.height - 20), zmvo_test::kBackground, 20));
     EXPECT_TRUE(near_rgb(shot.rgb(shot.width - 20, shot.height - 20), zmvo_test::kBackground, 20));
     const int x = entries[0].position.x + s / 2, y = entries[0].position.y + s / 2;
     EXPECT_TRUE(near_rgb(shot.rgb(x - s / 4, y - s / 4), zmvo_test::kTopLeft, 40));

@@ -95,8 +95,12 @@ TEST(ScreenSaverTest, ASecondInstanceExitsAtOnce)
     EXPECT_TRUE(second.ends_within(kEndBoundMs));
     EXPECT_EQ(second.exit_code(), 0);
     EXPECT_FALSE(first.ends_within(0));
+    // The key once the first listens for it: a key sent while its window still moves to cover the screen could go
+    // to whatever lay under the pointer before.
+    settle(harness, first);
     harness.press_key(XK_Escape);
     EXPECT_TRUE(first.ends_within(kEndBoundMs));
+    EXPECT_EQ(first.exit_code(), 0);
 }
 
 // Each expected line, in this order, somewhere in the log.
@@ -176,7 +180,9 @@ TEST(ScreenSaverTest, FrameTimeTextIsWhiteAtTheTopLeftOnlyWhenAskedFor)
 {
     for (const bool fps : {true, false})
     {
-        ProgramHarness harness(with_log(fps ? "FPS=1\n" : "FPS=0\n"));
+        // Without characters the camera keeps the overview, so the corner shows the floor or the text alone.
+        ProgramHarness harness(
+            with_log(std::string(fps ? "FPS=1\n" : "FPS=0\n") + "Additional Zib Number=0\nLights Number=0\n"));
         harness.move_pointer(300, 200);
         ProgramProcess program = harness.start({"/s"});
         ASSERT_NE(harness.wait_for_window(), 0u);

@@ -3,8 +3,10 @@
 #include "support/program_harness.h"
 #include "support/sanitizers.h"
 
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -100,4 +102,48 @@ TEST(Program, ProgramPathWithABlankIsQuotedSoItsFoldersHoldNoSwitch)
     ASSERT_TRUE(harness.installed()) << harness.program();
     EXPECT_EQ(run(harness, {"/s"}, false, Limits::NoRoomForAThread), 8);
     EXPECT_EQ(run(harness, {"/c"}, false, Limits::NoRoomForAThread), 0);
+}
+
+// A display number no server listens on: a dead server, as far as the program can tell.
+std::string dead_display()
+{
+    for (int n = 900; n < 1000; ++n)
+    {
+        struct stat info;
+        const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (stat(socket.c_str(), &info) != 0)
+            return ":" + std::to_string(n);
+    }
+    return ":999";
+}
+
+TEST(Program, RunRoadsWithoutADisplaySayWhyInOneLineAndEndNonZero)
+{
+    struct Case
+    {
+        const char* what;
+        std::optional<std::string> display;
+        std::string expected;
+    };
+    const std::string dead = dead_display();
+    const Case cases[] = {
+        {"DISPLAY unset", std::nullopt, "zibnmavo: no X display: DISPLAY is not set"},
+        {"DISPLAY empty", std::string(), "zibnmavo: no X display: DISPLAY is empty"},
+        {"a dead server", dead, "zibnmavo: cannot open the X display \"" + dead + "\""},
+    };
+    const std::vector<std::vector<std::string>> roads = {{"/s"}, {"-root"}, {"/p", "1234"}, {"--window-id", "0x4d2"}};
+    ProgramHarness harness;
+    ASSERT_TRUE(harness.installed());
+    zmvo_test::TempFolder errors;
+    for (const Case& c : cases)
+        for (const std::vector<std::string>& road : roads)
+        {
+            const std::string what = std::string(c.what) + ", " + road[0];
+            const std::string error_file = errors.file("stderr");
+            ProgramProcess program = harness.start(road, {{"DISPLAY", c.display}}, nullptr, error_file);
+            ASSERT_TRUE(program.ends_within(kStartBoundMs)) << what;
+            EXPECT_EQ(program.exit_code(), 1) << what;
+            const std::string said = zmvo_test::read_text(error_file);
+            EXPECT_EQ(said, c.expected + "\n") << what;
+        }
 }

@@ -3,9 +3,11 @@
 #include "support/program_harness.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
 #include <sys/wait.h>
@@ -121,6 +123,32 @@ int ProgramProcess::exit_code() const
     return ended_ && WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
 }
 
+bool ProgramProcess::killed_by_signal() const
+{
+    return ended_ && WIFSIGNALED(status_);
+}
+
+int ProgramProcess::signal_number() const
+{
+    return killed_by_signal() ? WTERMSIG(status_) : 0;
+}
+
+void ProgramProcess::wait()
+{
+    if (!started() || ended_)
+        return;
+    while (waitpid(pid_, &status_, 0) < 0 && errno == EINTR)
+    {
+    }
+    ended_ = true;
+}
+
+void ProgramProcess::send(int signal_number)
+{
+    if (started() && !ended_)
+        ::kill(pid_, signal_number);
+}
+
 void ProgramProcess::kill()
 {
     if (!started() || ended_)
@@ -173,7 +201,8 @@ std::string ProgramHarness::settings() const
 }
 
 ProgramProcess ProgramHarness::start(const std::vector<std::string>& arguments,
-                                     const std::vector<EnvironmentChange>& environment, void (*in_child)()) const
+                                     const std::vector<EnvironmentChange>& environment, void (*in_child)(),
+                                     const std::string& error_file) const
 {
     if (!installed_)
         return ProgramProcess();
@@ -188,6 +217,12 @@ ProgramProcess ProgramHarness::start(const std::vector<std::string>& arguments,
     {
         if (chdir(where.c_str()) != 0)
             _exit(127);
+        if (!error_file.empty())
+        {
+            const int fd = open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0 || dup2(fd, STDERR_FILENO) < 0)
+                _exit(127);
+        }
         if (in_child != nullptr)
             in_child();
         execve(argv[0], argv.data(), envp.data());

@@ -74,6 +74,14 @@ class ProgramProcess
     int exit_code() const;
     // Ends the program at once (SIGKILL) and reaps it.
     void kill();
+    // Waits without a bound for the program's end, and reaps it: for benchmarks, which time the end to the
+    // microsecond; tests use ends_within.
+    void wait();
+    // Sends the program a signal (SIGTERM, as a screen-saver host ends it) without waiting for anything.
+    void send(int signal_number);
+    // True when the program has ended by a signal (a crash); signal_number() says which.
+    bool killed_by_signal() const;
+    int signal_number() const;
 
   private:
     friend class ProgramHarness;
@@ -114,9 +122,11 @@ class ProgramHarness
 
     // Starts the installed program in its folder with these arguments, in the test's environment changed by
     // `environment`. in_child runs in the new process just before the program replaces it: only calls that are
-    // safe after fork (setrlimit, not malloc). A run that could not be started has started() false.
+    // safe after fork (setrlimit, not malloc). error_file, when given, receives the program's standard error. A run
+    // that could not be started has started() false.
     ProgramProcess start(const std::vector<std::string>& arguments,
-                         const std::vector<EnvironmentChange>& environment = {}, void (*in_child)() = nullptr) const;
+                         const std::vector<EnvironmentChange>& environment = {}, void (*in_child)() = nullptr,
+                         const std::string& error_file = "") const;
 
     // True once the log holds `text`, looking for at most timeout_ms.
     bool wait_for_log(const std::string& text, int timeout_ms = kStartBoundMs) const;

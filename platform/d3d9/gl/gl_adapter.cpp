@@ -58,11 +58,17 @@ Adapter* open_adapter()
     auto* adapter = new (std::nothrow) Adapter;
     if (!adapter)
     {
-        XCloseDisplay(display);
+        gl::close_display(display);
         return nullptr;
     }
-    adapter->display = display;
-    if (!probe_gl(display, adapter->max_texture_size))
+    const int screen = DefaultScreen(display);
+    adapter->width = (UINT)DisplayWidth(display, screen);
+    adapter->height = (UINT)DisplayHeight(display, screen);
+    const bool usable = probe_gl(display, adapter->max_texture_size);
+    // The connection has answered all the adapter is asked: closed now, the driver's state for it goes while the
+    // program starts, not while the user waits for the screen saver to end.
+    gl::close_display(display);
+    if (!usable)
     {
         close_adapter(adapter);
         return nullptr;
@@ -72,16 +78,13 @@ Adapter* open_adapter()
 
 void close_adapter(Adapter* adapter)
 {
-    if (adapter->display)
-        XCloseDisplay(adapter->display);
     delete adapter;
 }
 
 void screen_size(const Adapter* adapter, UINT* width, UINT* height)
 {
-    const int screen = DefaultScreen(adapter->display);
-    *width = (UINT)DisplayWidth(adapter->display, screen);
-    *height = (UINT)DisplayHeight(adapter->display, screen);
+    *width = adapter->width;
+    *height = adapter->height;
 }
 
 DWORD adapter_max_texture_size(const Adapter* adapter)

@@ -28,9 +28,10 @@ struct SamplerParameters
     float lod_bias, min_lod;
 };
 
+// What the probe found on the Direct3D object's connection, which is closed again right after it.
 struct Adapter
 {
-    Display* display = nullptr; // the Direct3D object's own connection
+    UINT width = 0, height = 0; // the default screen's
     DWORD max_texture_size = 2048;
 };
 
@@ -59,6 +60,18 @@ struct Context
     Colormap colormap = 0;
     GLXContext glx = nullptr;
     bool window_alive = false;
+    // Inside a window another client may destroy at any moment (a host's), GL never draws into the window: the
+    // driver asks a window's size afresh after each swap, and from a destroyed one it gets none, and goes on with
+    // garbage. The context is then current on a window of our own that is never mapped, and Present copies the
+    // picture into the child window with XPutImage, whose failure on a vanished window is only an X error.
+    bool copy_present = false;
+    Window own_drawable = 0;
+    Visual* visual = nullptr;
+    int depth = 0;
+    GC gc = nullptr;
+    GLuint present_fbo = 0, present_rb = 0;
+    int present_width = 0, present_height = 0;
+    std::vector<uint32_t> present_pixels;
     // Cleared by the window layer when the device window is destroyed; shared, since the listener may outlive us.
     std::shared_ptr<std::atomic<bool>> window_alive_flag = std::make_shared<std::atomic<bool>>(true);
     int window_width = 0, window_height = 0;

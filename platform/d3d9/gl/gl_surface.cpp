@@ -105,12 +105,16 @@ Context* create_context(HWND window, bool full_screen, int* window_width, int* w
     int screen = XScreenNumberOfScreen(attributes.screen);
     c.window_width = attributes.width;
     c.window_height = attributes.height;
+    c.copy_present = platform::win32::window_inside_foreign_window(window);
     if (full_screen)
     {
-        // Full screen: the device window covers the screen, on top. The display mode stays as it is.
+        // Full screen: the device window covers the screen, on top. The display mode stays as it is. Under a
+        // screen-saver host the screen is the host's window, and the window layer says what size that gave.
         c.window_width = DisplayWidth(c.display, screen);
         c.window_height = DisplayHeight(c.display, screen);
-        if (!platform::win32::make_window_cover_screen(window))
+        if (platform::win32::make_window_cover_screen(window))
+            platform::win32::window_client_size(window, &c.window_width, &c.window_height);
+        else
         {
             // Not a top-level window of the layer (a foreign window): cover the screen directly.
             gl::without_x_errors(c.display, [&] {
@@ -141,9 +145,17 @@ Context* create_context(HWND window, bool full_screen, int* window_width, int* w
                                 CWColormap | CWBorderPixel | CWBackPixmap | CWEventMask, &child_attributes);
         XSelectInput(c.display, c.parent, StructureNotifyMask);
         XMapWindow(c.display, c.child);
+        if (c.copy_present)
+        {
+            c.own_drawable = XCreateWindow(c.display, RootWindow(c.display, screen), 0, 0, 1, 1, 0, visual->depth,
+                                           InputOutput, visual->visual, CWColormap | CWBorderPixel, &child_attributes);
+            c.gc = XCreateGC(c.display, c.child, 0, nullptr);
+        }
     });
+    c.visual = visual->visual;
+    c.depth = visual->depth;
     XFree(visual);
-    if (!made || !c.child)
+    if (!made || !c.child || (c.copy_present && (!c.own_drawable || !c.gc)))
     {
         abandon(context);
         return nullptr;
@@ -151,7 +163,7 @@ Context* create_context(HWND window, bool full_screen, int* window_width, int* w
     c.window_alive = true;
 
     c.glx = gl::create_context(c.display, config);
-    if (!c.glx || !glXMakeCurrent(c.display, c.child, c.glx))
+    if (!c.glx || !glXMakeCurrent(c.display, c.copy_present ? c.own_drawable : c.child, c.glx))
     {
         abandon(context);
         return nullptr;
@@ -230,13 +242,66 @@ void destroy_context(Context* context, bool on_owner_thread)
         gl::without_x_errors(c.display, [&] {
             if (c.child && c.window_alive)
                 XDestroyWindow(c.display, c.child);
+            if (c.own_drawable)
+                XDestroyWindow(c.display, c.own_drawable);
+            if (c.gc)
+                XFreeGC(c.display, c.gc);
             if (c.colormap)
                 XFreeColormap(c.display, c.colormap);
         });
-        XCloseDisplay(c.display);
+        gl::close_display(c.display);
     }
     delete context;
 }
+
+namespace
+{
+
+// The copy road's picture at the window's size, top row first, in the child window's 32-bit pixels.
+bool copy_to_window(Context& c)
+{
+    if (c.present_width != c.window_width || c.present_height != c.window_height)
+    {
+        if (!c.present_fbo)
+        {
+            glGenFramebuffers(1, &c.present_fbo);
+            glGenRenderbuffers(1, &c.present_rb);
+        }
+        glBindRenderbuffer(GL_RENDERBUFFER, c.present_rb);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, c.window_width, c.window_height);
+        glBindFramebuffer(GL_FRAMEBUFFER, c.present_fbo);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, c.present_rb);
+        c.present_width = c.window_width;
+        c.present_height = c.window_height;
+        c.present_pixels.resize(size_t(c.window_width) * size_t(c.window_height));
+    }
+    // Upside down into the window-sized buffer, so that the rows read back come top row first, as X wants them.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, c.fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.present_fbo);
+    const bool same = (UINT)c.window_width == c.bb_width && (UINT)c.window_height == c.bb_height;
+    glBlitFramebuffer(0, 0, (GLint)c.bb_width, (GLint)c.bb_height, 0, c.window_height, c.window_width, 0,
+                      GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, c.present_fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(0, 0, c.window_width, c.window_height, GL_BGRA, GL_UNSIGNED_BYTE, c.present_pixels.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, c.fbo);
+
+    XImage* image = XCreateImage(c.display, c.visual, (unsigned)c.depth, ZPixmap, 0,
+                                 reinterpret_cast<char*>(c.present_pixels.data()), (unsigned)c.window_width,
+                                 (unsigned)c.window_height, 32, c.window_width * 4);
+    if (!image)
+        return true;
+    image->byte_order = LSBFirst; // GL_BGRA bytes are 0xAARRGGBB read least significant byte first
+    const bool put = gl::without_x_errors(c.display, [&] {
+        XPutImage(c.display, c.child, c.gc, image, 0, 0, 0, 0, (unsigned)c.window_width, (unsigned)c.window_height);
+    });
+    image->data = nullptr; // the pixels are ours
+    XDestroyImage(image);
+    return put;
+}
+
+} // namespace
 
 void present(Context* context)
 {
@@ -244,7 +309,14 @@ void present(Context* context)
     process_x_events(c);
     if (!c.window_alive_flag->load())
         c.window_alive = false;
-    if (c.window_alive && c.window_width > 0 && c.window_height > 0)
+    if (c.window_alive && c.window_width > 0 && c.window_height > 0 && c.copy_present)
+    {
+        // A window that is gone takes no more pictures: its X error is the last one.
+        if (!copy_to_window(c))
+            c.window_alive = false;
+        PLATFORM_GL_CHECK("present");
+    }
+    else if (c.window_alive && c.window_width > 0 && c.window_height > 0)
     {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, c.fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

@@ -9,8 +9,12 @@ namespace platform::d3d9::gl
 
 Display* open_display()
 {
-    platform::win32::ensure_x_threads();
-    return XOpenDisplay(nullptr);
+    return static_cast<Display*>(platform::win32::open_x_connection(true));
+}
+
+void close_display(Display* display)
+{
+    platform::win32::close_x_connection(display);
 }
 
 void begin_error_trap(Display* display)

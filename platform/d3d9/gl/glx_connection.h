@@ -10,8 +10,11 @@ namespace platform::d3d9::gl
 
 // Opens a connection of its own for the device layer (thread support of Xlib switched on first); NULL when no
 // display can be reached. X protocol errors never end the process (the window layer's handler logs them): a
-// window destroyed under the device, when a preview host closes, must not take the screen saver down.
+// window destroyed under the device, when a preview host closes, must not take the screen saver down. The server
+// going away does end it, in one line (the window layer watches every connection it opens for that).
 Display* open_display();
+// Closes a connection open_display gave.
+void close_display(Display* display);
 
 // Runs `probe` with errors on `display` recorded instead of reported; returns false when one occurred.
 template <typename F> bool without_x_errors(Display* display, F&& probe);

@@ -76,15 +76,24 @@ std::vector<std::string> read_proc_cmdline()
     return argv;
 }
 
-} // namespace
+// A host option as its one-dash name: XScreenSaver 6 writes "--root" where older hosts write "-root".
+std::string host_option(const std::string& argument)
+{
+    if (argument.size() > 2 && argument[0] == '-' && argument[1] == '-')
+        return argument.substr(1);
+    return argument;
+}
 
-std::string build_command_line(const std::vector<std::string>& argv, const char* saver_window)
+// The arguments after argv[0] with the hosts' options rewritten; *root says whether "-root" was among them.
+std::vector<std::string> rewrite_host_options(const std::vector<std::string>& argv, bool* root)
 {
     std::vector<std::string> arguments;
+    *root = false;
     for (size_t i = 1; i < argv.size(); ++i)
     {
         const std::string& argument = argv[i];
-        if (argument == "-window-id")
+        const std::string option = host_option(argument);
+        if (option == "-window-id")
         {
             arguments.push_back("/p");
             if (i + 1 < argv.size())
@@ -94,25 +103,29 @@ std::string build_command_line(const std::vector<std::string>& argv, const char*
                 arguments.push_back(read_window_id(value, id) ? std::to_string(id) : value);
             }
         }
-        else if (argument == "-root")
+        else if (option == "-root")
         {
-            unsigned long long id = 0;
-            if (saver_window != nullptr && read_window_id(saver_window, id))
-            {
-                arguments.push_back("/p");
-                arguments.push_back(std::to_string(id));
-            }
-            else
-            {
-                arguments.push_back("/s");
-            }
+            arguments.push_back("/s");
+            *root = true;
         }
-        else
+        else if (option == "-visual" || option == "-delay")
+        {
+            ++i; // the option's value goes with it
+        }
+        else if (option != "-fps" && option != "-install")
         {
             arguments.push_back(argument);
         }
     }
+    return arguments;
+}
 
+} // namespace
+
+std::string build_command_line(const std::vector<std::string>& argv)
+{
+    bool root = false;
+    const std::vector<std::string> arguments = rewrite_host_options(argv, &root);
     std::string line;
     append_argument(line, argv.empty() ? std::string() : argv[0], true);
     for (const std::string& argument : arguments)
@@ -121,6 +134,22 @@ std::string build_command_line(const std::vector<std::string>& argv, const char*
         append_argument(line, argument, false);
     }
     return line;
+}
+
+unsigned long host_window_of(const std::vector<std::string>& argv, const char* saver_window)
+{
+    unsigned long long id = 0;
+    bool root = false;
+    rewrite_host_options(argv, &root);
+    if (saver_window == nullptr || !root || !read_window_id(saver_window, id))
+        return 0;
+    return static_cast<unsigned long>(id);
+}
+
+unsigned long screen_saver_host_window()
+{
+    static const unsigned long host = host_window_of(read_proc_cmdline(), std::getenv("XSCREENSAVER_WINDOW"));
+    return host;
 }
 
 const char* arguments_of_command_line(const char* line)
@@ -150,8 +179,7 @@ extern "C" LPSTR WINAPI GetCommandLineA(void)
 {
     // Built on first use and kept for the process: callers may hold the pointer for ever.
     static char* line = [] {
-        std::string built = platform::win32::build_command_line(platform::win32::read_proc_cmdline(),
-                                                                std::getenv("XSCREENSAVER_WINDOW"));
+        std::string built = platform::win32::build_command_line(platform::win32::read_proc_cmdline());
         char* copy = static_cast<char*>(std::malloc(built.size() + 1));
         if (copy != nullptr)
             std::memcpy(copy, built.c_str(), built.size() + 1);

@@ -44,6 +44,9 @@ void drag_window(ThreadState& thread, unsigned long window, POINT start);
 void set_cursor_hidden(ThreadState& thread, unsigned long window, bool hidden);
 // Makes a top-level window cover the primary monitor, above others, with the keyboard focus.
 bool cover_primary_monitor(ThreadState& thread, unsigned long window);
+// Makes a window made inside the screen-saver host's window cover it, above the host's other children; *rect
+// gets its place in the host. The host keeps the keyboard as it has it.
+bool cover_host_window(ThreadState& thread, unsigned long window, unsigned long host, RECT* rect);
 
 // Reads every pending X event of the thread's connection and turns them into messages (x11_events.cpp).
 void pump_events(ThreadState& thread);

@@ -162,7 +162,8 @@ extern "C" BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPAR
         thread = &this_thread_state();
     else if (auto record = find_window(hwnd))
         thread = record->thread;
-    else
+    // A module's own windows (the shell's desktop windows) answer sent messages only: they have no queue.
+    if (!thread)
         return fail(ERROR_INVALID_WINDOW_HANDLE, FALSE);
     {
         std::lock_guard<std::mutex> lock(thread->posted_mutex);

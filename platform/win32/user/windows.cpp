@@ -2,6 +2,7 @@
 // bridge other modules use.
 #include "common/handle_ranges.h"
 #include "common/strings.h"
+#include "win32/kernel/command_line.h"
 #include "win32/kernel/last_error.h"
 #include "win32/user/backend.h"
 #include "win32/user/pseudo_windows.h"
@@ -37,6 +38,14 @@ bool could_be_x_window(HWND hwnd)
 bool is_foreign_window(HWND hwnd)
 {
     return could_be_x_window(hwnd) && !find_window(hwnd) && x11::window_exists(xid_from_hwnd(hwnd));
+}
+
+// A top-level window without an owner, made while a screen-saver host gives its window, is made inside that window
+// instead: the host's window is the screen it runs on, and nothing of ours may cover the host's own windows (its
+// unlock dialog above all). The window stays a pop-up for the program.
+unsigned long host_window_for(bool child, HWND owner)
+{
+    return child || owner ? 0 : screen_saver_host_window();
 }
 
 LONG clamp_position(int value)
@@ -237,6 +246,11 @@ extern "C" HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR
     if (!find_class(class_name, instance, &cls))
         return fail(ERROR_CANNOT_FIND_WND_CLASS, HWND(nullptr));
 
+    // The display first: without one no parent can be found either, and that is what the run must learn.
+    ThreadState& thread = this_thread_state();
+    if (!x11::open_thread_connection(thread))
+        return fail(ERROR_NOT_ENOUGH_MEMORY, HWND(nullptr));
+
     const bool child = (style & WS_CHILD) != 0;
     std::shared_ptr<WindowRecord> parent_record;
     unsigned long parent_xid = 0;
@@ -253,21 +267,18 @@ extern "C" HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR
     if (child && !parent)
         return fail(ERROR_INVALID_PARAMETER, HWND(nullptr)); // Windows' answer for a child without parent
 
-    ThreadState& thread = this_thread_state();
-    if (!x11::open_thread_connection(thread))
-        return fail(ERROR_NOT_ENOUGH_MEMORY, HWND(nullptr));
-
     if (x == CW_USEDEFAULT)
         x = y = 0;
     if (width == CW_USEDEFAULT)
         width = height = 640;
 
+    const unsigned long host = host_window_for(child, parent);
     x11::WindowSpec spec;
-    spec.parent = child ? parent_xid : 0;
+    spec.parent = child ? parent_xid : host;
     spec.rect = {clamp_position(x), clamp_position(y), 0, 0};
     spec.rect.right = spec.rect.left + clamp_size(width);
     spec.rect.bottom = spec.rect.top + clamp_size(height);
-    spec.top_level = !child;
+    spec.top_level = !child && !host;
     spec.undecorated = !child && (style & WS_POPUP) != 0;
     spec.transient_for = (!child && parent) ? parent_xid : 0;
     spec.accepts_input = (style & WS_DISABLED) == 0;
@@ -544,11 +555,28 @@ bool make_window_cover_screen(HWND hwnd)
     auto record = find_window(hwnd);
     if (!record || record->kind != WindowKind::X11 || (record->style & WS_CHILD))
         return false;
+    if (const unsigned long host = host_window_for(false, record->owner))
+        return x11::cover_host_window(*record->thread, record->xid, host, &record->rect);
     int width = 0, height = 0;
     if (!x11::screen_size(&width, &height))
         return false;
     record->rect = {0, 0, width, height};
     return x11::cover_primary_monitor(*record->thread, record->xid);
+}
+
+bool window_inside_foreign_window(HWND hwnd)
+{
+    auto record = find_window(hwnd);
+    if (!record)
+        return is_foreign_window(hwnd);
+    while (record->parent)
+    {
+        auto parent = find_window(record->parent);
+        if (!parent)
+            return true; // a foreign parent
+        record = parent;
+    }
+    return host_window_for(false, record->owner) != 0;
 }
 
 bool add_destroy_listener(HWND hwnd, std::function<void()> listener)

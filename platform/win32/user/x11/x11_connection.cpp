@@ -1,13 +1,19 @@
 // X connections: one per window-owning thread, one shared connection for queries, and the non-fatal error
 // handling every connection of the process gets.
+#include "win32/kernel/command_line.h"
 #include "win32/kernel/module_path.h"
 #include "win32/user/backend.h"
 #include "win32/user/window_bridge.h"
 #include "win32/user/window_table.h"
 
+#include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <poll.h>
+#include <unistd.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -43,6 +49,111 @@ int on_x_error(Display* display, XErrorEvent* error)
     return 0;
 }
 
+// ---- The server going away (killed, crashed, the session ended)
+//
+// Every connection of the process dies with it, and any later Xlib call on one (a thread's exit closing its
+// connection, a device released at exit) would crash; so would the GL driver, which reads replies of its own that
+// never come. The process says so in one line and ends at once, without running what would touch a connection.
+
+// The connections the layer opened, as socket number + 1 (0: a free slot): when the server goes, all of them hang up.
+constexpr int kWatchedConnections = 32;
+std::atomic<int> watched[kWatchedConnections];
+
+// The line, made while the server is still there: the handlers below may run where nothing can be formatted.
+char lost_line[512];
+std::atomic<int> lost_line_length{0};
+std::atomic<bool> loss_said{false};
+
+void watch_connection(Display* display)
+{
+    if (lost_line_length.load() == 0)
+    {
+        const int length = std::snprintf(lost_line, sizeof lost_line, "%s: lost the X server \"%s\"\n",
+                                         program_name().c_str(), DisplayString(display));
+        int expected = 0;
+        lost_line_length.compare_exchange_strong(expected, std::clamp(length, 0, int(sizeof lost_line) - 1));
+    }
+    const int value = ConnectionNumber(display) + 1;
+    for (std::atomic<int>& slot : watched)
+    {
+        int expected = 0;
+        if (slot.compare_exchange_strong(expected, value))
+            return;
+    }
+}
+
+void forget_connection(Display* display)
+{
+    const int value = ConnectionNumber(display) + 1;
+    for (std::atomic<int>& slot : watched)
+    {
+        int expected = value;
+        if (slot.compare_exchange_strong(expected, 0))
+            return;
+    }
+}
+
+// True when a connection of the layer has been hung up by the server. Async-signal-safe.
+bool server_gone()
+{
+    for (const std::atomic<int>& slot : watched)
+    {
+        const int value = slot.load();
+        if (value == 0)
+            continue;
+        pollfd socket{value - 1, POLLIN | POLLRDHUP, 0};
+        if (poll(&socket, 1, 0) > 0 && (socket.revents & (POLLHUP | POLLRDHUP | POLLERR)))
+            return true;
+    }
+    return false;
+}
+
+// Writes the line once and ends the process; a thread that comes second waits for the first to end it.
+[[noreturn]] void end_for_lost_server()
+{
+    if (loss_said.exchange(true))
+        for (;;)
+            pause();
+    if (const int length = lost_line_length.load())
+    {
+        ssize_t written = write(STDERR_FILENO, lost_line, size_t(length));
+        (void)written;
+    }
+    _exit(1);
+}
+
+int on_x_io_error(Display*)
+{
+    end_for_lost_server();
+}
+
+struct sigaction previous_segv, previous_bus;
+
+// A fault while the server is gone is the GL driver meeting the dead connection: the same end as Xlib's. Any other
+// fault goes to what handled it before (the default, a sanitizer), when the faulting instruction runs again.
+void on_fault(int signal_number, siginfo_t* info, void*)
+{
+    if (server_gone())
+        end_for_lost_server();
+    sigaction(signal_number, signal_number == SIGSEGV ? &previous_segv : &previous_bus, nullptr);
+    if (info == nullptr || info->si_code <= 0)
+        raise(signal_number); // sent, not a fault: it would not come again
+}
+
+void install_fault_handlers()
+{
+    struct sigaction action
+    {
+    };
+    action.sa_sigaction = on_fault;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigaction(SIGSEGV, &action, &previous_segv);
+    sigaction(SIGBUS, &action, &previous_bus);
+}
+
+std::atomic<bool> display_unavailable{false};
+
 // Runs before main through the layer's first use of this file's symbols, and at latest before the first
 // connection this module opens.
 __attribute__((constructor)) void init_x_threads_early()
@@ -58,7 +169,47 @@ void ensure_x_threads()
     std::call_once(once, [] {
         XInitThreads();
         XSetErrorHandler(on_x_error);
+        XSetIOErrorHandler(on_x_io_error);
+        install_fault_handlers();
     });
+}
+
+void report_display_unavailable()
+{
+    if (display_unavailable.exchange(true))
+        return;
+    const char* name = std::getenv("DISPLAY");
+    if (name == nullptr)
+        std::fprintf(stderr, "%s: no X display: DISPLAY is not set\n", program_name().c_str());
+    else if (name[0] == '\0')
+        std::fprintf(stderr, "%s: no X display: DISPLAY is empty\n", program_name().c_str());
+    else
+        std::fprintf(stderr, "%s: cannot open the X display \"%s\"\n", program_name().c_str(), name);
+    std::fflush(stderr);
+}
+
+bool display_was_unavailable()
+{
+    return display_unavailable.load();
+}
+
+void* open_x_connection(bool needed)
+{
+    ensure_x_threads();
+    Display* display = XOpenDisplay(nullptr);
+    if (display)
+        watch_connection(display);
+    else if (needed)
+        report_display_unavailable();
+    return display;
+}
+
+void close_x_connection(void* display)
+{
+    if (!display)
+        return;
+    forget_connection(static_cast<Display*>(display));
+    XCloseDisplay(static_cast<Display*>(display));
 }
 
 void begin_x_error_trap(void* display)
@@ -110,8 +261,7 @@ class QueryLock
         if (!q.tried)
         {
             q.tried = true;
-            ensure_x_threads();
-            q.display = XOpenDisplay(nullptr);
+            q.display = static_cast<Display*>(open_x_connection(false));
         }
     }
     Display* display() const
@@ -165,8 +315,7 @@ bool open_thread_connection(ThreadState& thread)
 {
     if (thread.display)
         return true;
-    ensure_x_threads();
-    thread.display = XOpenDisplay(nullptr);
+    thread.display = open_x_connection(true);
     return thread.display != nullptr;
 }
 
@@ -174,7 +323,7 @@ void close_thread_connection(ThreadState& thread)
 {
     if (!thread.display)
         return;
-    XCloseDisplay(static_cast<Display*>(thread.display));
+    close_x_connection(thread.display);
     thread.display = nullptr;
 }
 
@@ -262,6 +411,19 @@ bool screen_size(int* width, int* height)
     QueryLock lock;
     if (!lock.display())
         return false;
+    // Under a screen-saver host the screen is the host's window: the full-screen run is made inside it, at its size.
+    if (const unsigned long host = screen_saver_host_window())
+    {
+        begin_x_error_trap(lock.display());
+        XWindowAttributes attributes{};
+        const Status ok = XGetWindowAttributes(lock.display(), host, &attributes);
+        if (end_x_error_trap(lock.display()) == 0 && ok && attributes.width > 0 && attributes.height > 0)
+        {
+            *width = attributes.width;
+            *height = attributes.height;
+            return true;
+        }
+    }
     *width = DisplayWidth(lock.display(), DefaultScreen(lock.display()));
     *height = DisplayHeight(lock.display(), DefaultScreen(lock.display()));
     return true;

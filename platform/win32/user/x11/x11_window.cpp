@@ -293,4 +293,24 @@ bool cover_primary_monitor(ThreadState& thread, unsigned long window)
     return end_x_error_trap(display) == 0;
 }
 
+bool cover_host_window(ThreadState& thread, unsigned long window, unsigned long host, RECT* rect)
+{
+    Display* display = display_of(thread);
+    if (!display)
+        return false;
+    begin_x_error_trap(display);
+    XWindowAttributes attributes{};
+    const Status ok = XGetWindowAttributes(display, host, &attributes);
+    if (ok)
+    {
+        XMoveResizeWindow(display, window, 0, 0, static_cast<unsigned>(attributes.width),
+                          static_cast<unsigned>(attributes.height));
+        XRaiseWindow(display, window);
+    }
+    if (end_x_error_trap(display) || !ok)
+        return false;
+    *rect = {0, 0, attributes.width, attributes.height};
+    return true;
+}
+
 } // namespace platform::win32::user::x11

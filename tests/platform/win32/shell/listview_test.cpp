@@ -220,6 +220,10 @@ TEST_F(ListView, WindowSearchAndRefusals)
     SetLastError(0);
     EXPECT_EQ(SendMessageA(reinterpret_cast<HWND>(0x12345), LVM_GETITEMCOUNT, 0, 0), 0);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
+    // The desktop's windows answer sent messages but have no queue to post to.
+    SetLastError(0);
+    EXPECT_FALSE(PostMessageA(FindWindowA("Progman", nullptr), WM_CLOSE, 0, 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_WINDOW_HANDLE));
     SetLastError(0);
     EXPECT_EQ(OpenProcess(0x438, FALSE, DWORD(getpid()) + 1), nullptr);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
