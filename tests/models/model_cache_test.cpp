@@ -1,6 +1,5 @@
 // The model cache without a device: one model and one prototype per name, filled once, found by the exact name.
 #include "models/manifest.h"
-#include "models/support/held_to_the_exit.h"
 #include "models/zmvoMS3DModel.h"
 #include "models/zmvoModelCache.h"
 #include "models/zmvoSkinnedMesh.h"
@@ -23,10 +22,6 @@ class ModelCache : public ::testing::Test
         setenv("PLATFORM_MESSAGE_BOX", "stderr", 1);
         manifest = load_manifest();
         ASSERT_TRUE(manifest.loaded) << "the generator's manifest is missing";
-    }
-    void TearDown() override
-    {
-        hold_to_the_exit(cache);
     }
 
     int resource_of(const std::string& name) const
