@@ -118,6 +118,10 @@ TextureId create_texture(Context* context, UINT width, UINT height, UINT levels,
 // Writes a whole level from top-row-first texels of `format` (pitch width x texel size). Forgets the texture binding.
 void upload_texture_level(Context* context, TextureId texture, UINT level, UINT width, UINT height, D3DFORMAT format,
                           const void* texels);
+// Reads a whole level back into top-row-first texels of `format` (pitch width x texel size), as uploaded. Forgets the
+// texture binding.
+void read_texture_level(Context* context, TextureId texture, UINT level, UINT width, UINT height, D3DFORMAT format,
+                        void* texels);
 // Builds levels 1 and up from level 0.
 void generate_mip_levels(Context* context, TextureId texture);
 
@@ -151,6 +155,11 @@ struct StreamSource
     BufferId buffer;
     std::size_t offset; // bytes
     UINT stride;        // bytes, not 0
+    // When set, `buffer` holds each distinct vertex once and this index buffer (32-bit indices when `indices32`,
+    // else 16-bit) one index per vertex of the stream as the caller numbers them: the draw reads indices
+    // [start_vertex, start_vertex + vertex_count), so that a vertex repeated in a list is transformed once.
+    BufferId indices = BufferId::None;
+    bool indices32 = false;
 };
 
 // Draws `vertex_count` vertices from `start_vertex` of `source` as `type` (a point, line or triangle list, strip or

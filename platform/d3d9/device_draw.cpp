@@ -91,7 +91,10 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE PrimitiveType, UINT StartVertex, 
     }
     flush_deferred();
     upload_dirty_blocks();
-    const backend::StreamSource source{stream_->gpu_buffer(), stream_offset_, stream_stride_};
+    const backend::StreamSource source =
+        PrimitiveType == D3DPT_TRIANGLELIST
+            ? stream_->list_source(stream_offset_, stream_stride_)
+            : backend::StreamSource{stream_->gpu_buffer(), stream_offset_, stream_stride_};
     if (!backend::draw_stream(context_, draw_state(), stream_layout_, source, PrimitiveType, StartVertex, count))
         return invalid_call(kMethod, "no program for this state (see the GL log above)");
     return D3D_OK;

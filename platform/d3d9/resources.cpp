@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
+#include <unordered_map>
 
 namespace platform::d3d9
 {
@@ -220,6 +222,8 @@ HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* p
                                 width(Level), height(Level));
         offset = (size_t)pRect->top * pitch + (size_t)pRect->left * texel_size(format_);
     }
+    if (!restore(Level))
+        return refuse(E_OUTOFMEMORY, kMethod, "no memory for level %u", Level);
     pLockedRect->Pitch = (INT)pitch;
     pLockedRect->pBits = levels_[Level].data() + offset;
     locked_[Level] = true;
@@ -243,12 +247,40 @@ HRESULT Texture::UnlockRect(UINT Level)
     return D3D_OK;
 }
 
+namespace
+{
+// Levels from this size on leave the CPU once uploaded.
+constexpr std::size_t kKeptLevelBytes = 1u << 20;
+} // namespace
+
 void Texture::upload(UINT level)
 {
-    if (gpu_ == backend::TextureId::None || !device_->gl_usable())
+    if (gpu_ == backend::TextureId::None || !device_->gl_usable() || levels_[level].empty())
         return;
     backend::upload_texture_level(device_->gl_context(), gpu_, level, width(level), height(level), format_,
                                   levels_[level].data());
+    if (levels_[level].size() >= kKeptLevelBytes && !locked_[level])
+        std::vector<uint8_t>().swap(levels_[level]);
+}
+
+bool Texture::restore(UINT level)
+{
+    const std::size_t bytes = (std::size_t)width(level) * height(level) * texel_size(format_);
+    if (levels_[level].size() == bytes)
+        return true;
+    try
+    {
+        levels_[level].assign(bytes, 0);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return false;
+    }
+    // A released device keeps no texels: the level reads as zero then.
+    if (gpu_ != backend::TextureId::None && device_->gl_usable())
+        backend::read_texture_level(device_->gl_context(), gpu_, level, width(level), height(level), format_,
+                                    levels_[level].data());
+    return true;
 }
 
 // ---- VertexBuffer
@@ -282,6 +314,7 @@ HRESULT VertexBuffer::create(Device* device, UINT length, DWORD usage, DWORD fvf
 
 VertexBuffer::~VertexBuffer()
 {
+    forget_shared_form();
     if (gpu_ != backend::BufferId::None)
     {
         if (device_->gl_usable())
@@ -289,6 +322,93 @@ VertexBuffer::~VertexBuffer()
         else if (device_->attached())
             device_->defer_delete(gpu_);
     }
+}
+
+namespace
+{
+// Buffers smaller than this many vertices are drawn as they are: sharing would save little. A buffer is shared
+// once drawn unchanged this often, so that one rewritten every frame never pays for it; and only when the shared
+// form has at most this share of the vertices.
+constexpr std::size_t kSharedMinimumVertices = 1024;
+constexpr unsigned kSharedAfterDraws = 2;
+constexpr double kSharedMostKept = 0.6;
+} // namespace
+
+void VertexBuffer::forget_shared_form()
+{
+    for (backend::BufferId* id : {&shared_.vertices, &shared_.indices})
+    {
+        if (*id == backend::BufferId::None)
+            continue;
+        if (device_->gl_usable())
+            backend::delete_objects(device_->gl_context(), nullptr, 0, id, 1);
+        else if (device_->attached())
+            device_->defer_delete(*id);
+        *id = backend::BufferId::None;
+    }
+    shared_made_ = false;
+    draws_unchanged_ = 0;
+}
+
+backend::StreamSource VertexBuffer::list_source(UINT offset, UINT stride)
+{
+    const backend::StreamSource plain{gpu_, offset, stride};
+    if ((usage_ & D3DUSAGE_DYNAMIC) || stride == 0 || offset > data_.size() || !device_->gl_usable())
+        return plain;
+    const std::size_t count = (data_.size() - offset) / stride;
+    if (count < kSharedMinimumVertices)
+        return plain;
+    if (shared_made_ && (shared_.offset != offset || shared_.stride != stride))
+        forget_shared_form();
+    if (!shared_made_)
+    {
+        if (++draws_unchanged_ < kSharedAfterDraws)
+            return plain;
+        shared_made_ = true;
+        shared_.offset = offset;
+        shared_.stride = stride;
+        shared_.worth_it = false;
+        try
+        {
+            std::unordered_map<std::string_view, uint32_t> seen;
+            seen.reserve(count);
+            std::vector<uint8_t> vertices;
+            std::vector<uint32_t> indices(count);
+            const char* base = reinterpret_cast<const char*>(data_.data()) + offset;
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                const std::string_view bytes(base + i * stride, stride);
+                auto found = seen.emplace(bytes, (uint32_t)seen.size());
+                if (found.second)
+                    vertices.insert(vertices.end(), bytes.begin(), bytes.end());
+                indices[i] = found.first->second;
+            }
+            if ((double)seen.size() > kSharedMostKept * (double)count)
+                return plain;
+            backend::Context* context = device_->gl_context();
+            shared_.vertices = backend::create_buffer(context, vertices.data(), vertices.size(), false);
+            shared_.indices32 = seen.size() > 0xFFFF;
+            if (shared_.indices32)
+                shared_.indices = backend::create_buffer(context, indices.data(), indices.size() * 4, false);
+            else
+            {
+                const std::vector<uint16_t> short_indices(indices.begin(), indices.end());
+                shared_.indices =
+                    backend::create_buffer(context, short_indices.data(), short_indices.size() * 2, false);
+            }
+            shared_.worth_it = true;
+        }
+        catch (const std::bad_alloc&)
+        {
+            return plain;
+        }
+    }
+    if (!shared_.worth_it)
+        return plain;
+    backend::StreamSource source{shared_.vertices, 0, stride};
+    source.indices = shared_.indices;
+    source.indices32 = shared_.indices32;
+    return source;
 }
 
 HRESULT VertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void** ppbData, DWORD Flags)
@@ -319,6 +439,8 @@ HRESULT VertexBuffer::Unlock()
     if (!locked_)
         return invalid_call("IDirect3DVertexBuffer9::Unlock", "the buffer is not locked");
     locked_ = false;
+    if (!(lock_flags_ & D3DLOCK_READONLY))
+        forget_shared_form();
     if ((lock_flags_ & D3DLOCK_READONLY) || gpu_ == backend::BufferId::None || !device_->gl_usable())
         return D3D_OK;
     // A whole or discarding lock takes a fresh store: the driver keeps earlier draws reading the old contents

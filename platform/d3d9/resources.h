@@ -98,17 +98,14 @@ class Texture final : public DeviceResource<IDirect3DTexture9>
     }
     UINT width(UINT level = 0) const;
     UINT height(UINT level = 0) const;
-    // Contents of a level as the CPU copy holds them (rows top first, width x texel size bytes apart).
-    const uint8_t* level_bits(UINT level) const
-    {
-        return levels_[level].data();
-    }
 
   private:
     explicit Texture(Device* device);
     ~Texture() override;
     void upload(UINT level);
     void flush();
+    // The CPU copy of a level, read back from GL when it was let go after its upload.
+    bool restore(UINT level);
 
     backend::TextureId gpu_ = backend::TextureId::None;
     UINT width_ = 0, height_ = 0, level_count_ = 1, gl_levels_ = 1;
@@ -117,6 +114,8 @@ class Texture final : public DeviceResource<IDirect3DTexture9>
     D3DPOOL pool_ = D3DPOOL_MANAGED;
     DWORD lod_ = 0;
     D3DTEXTUREFILTERTYPE autogen_filter_ = D3DTEXF_LINEAR;
+    // The CPU copy of each level. A large level goes once it is uploaded (GL holds the same texels), and comes back
+    // from GL when it is locked: a wallpaper does not stay in memory twice.
     std::vector<std::vector<uint8_t>> levels_;
     std::vector<DWORD> lock_flags_;
     std::vector<bool> locked_;
@@ -152,9 +151,30 @@ class VertexBuffer final : public DeviceResource<IDirect3DVertexBuffer9>
         return (UINT)data_.size();
     }
 
+    // Where a triangle list from this buffer, at `offset` with `stride`, is best read: the buffer's contents with
+    // each distinct vertex once and an index per vertex, so that GL transforms a vertex shared by several
+    // triangles once (a grid drawn as a list repeats most of its vertices up to six times); or the buffer itself,
+    // for buffers that change often, are small, or repeat few vertices. The same pixels either way: every copy of
+    // a vertex has the same bytes. The device's thread only.
+    backend::StreamSource list_source(UINT offset, UINT stride);
+
   private:
     explicit VertexBuffer(Device* device);
     ~VertexBuffer() override;
+    void forget_shared_form();
+
+    // The buffer's contents with repeated vertices shared, for one offset and stride, made once the contents have
+    // been drawn unchanged a few times.
+    struct SharedForm
+    {
+        UINT offset = 0, stride = 0;
+        backend::BufferId vertices = backend::BufferId::None, indices = backend::BufferId::None;
+        bool indices32 = false;
+        bool worth_it = false; // false: built and found to share too little; the buffer itself is drawn
+    };
+    SharedForm shared_;
+    bool shared_made_ = false;
+    unsigned draws_unchanged_ = 0;
 
     backend::BufferId gpu_ = backend::BufferId::None;
     DWORD usage_ = 0, fvf_ = 0;

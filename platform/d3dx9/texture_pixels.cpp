@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <system_error>
+#include <thread>
 
 namespace platform::d3dx9
 {
@@ -103,6 +105,61 @@ uint32_t to_texel(const float* sums)
     return texel;
 }
 
+// Output rows [y_begin, y_end) of the area resampling. Rows are taken in increasing order, so only the source rows
+// the current output row spans are held (a window, not a float copy of the whole picture at 16 bytes a texel, which
+// for a large wallpaper was several times its texture); each source row's channels become floats once.
+void resample_rows(const image::Image& source, image::Image& out, const std::vector<AxisPlan>& across,
+                   const std::vector<AxisPlan>& down, uint32_t y_begin, uint32_t y_end)
+{
+    const uint32_t width = out.width;
+    std::deque<Sums> window; // filtered source rows window_first, window_first + 1, ...
+    uint32_t window_first = 0;
+    std::vector<float> channels(size_t(source.width) * 4);
+    auto filtered_row = [&](uint32_t y) {
+        Sums row(size_t(width) * 4, 0.0f);
+        const uint32_t* texels = &source.argb[size_t(y) * source.width];
+        for (uint32_t x = 0; x < source.width; ++x)
+            for (int c = 0; c < 4; ++c)
+                channels[size_t(x) * 4 + size_t(c)] = float((texels[x] >> (8 * c)) & 0xFF);
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            float* target = &row[size_t(x) * 4];
+            const AxisPlan& plan = across[x];
+            for (size_t k = 0; k < plan.weights.size(); ++k)
+            {
+                const float* value = &channels[size_t(plan.first + k) * 4];
+                for (int c = 0; c < 4; ++c)
+                    target[c] += value[c] * plan.weights[k];
+            }
+        }
+        return row;
+    };
+    for (uint32_t y = y_begin; y < y_end; ++y)
+    {
+        const AxisPlan& plan = down[y];
+        while (!window.empty() && window_first < plan.first)
+        {
+            window.pop_front();
+            ++window_first;
+        }
+        if (window.empty())
+            window_first = plan.first;
+        while (window_first + window.size() < plan.first + plan.weights.size())
+            window.push_back(filtered_row(window_first + uint32_t(window.size())));
+        for (uint32_t x = 0; x < width; ++x)
+        {
+            float sums[4] = {0, 0, 0, 0};
+            for (size_t k = 0; k < plan.weights.size(); ++k)
+            {
+                const float* s = &window[plan.first + k - window_first][size_t(x) * 4];
+                for (int c = 0; c < 4; ++c)
+                    sums[c] += s[c] * plan.weights[k];
+            }
+            out.at(x, y) = to_texel(sums);
+        }
+    }
+}
+
 } // namespace
 
 image::Image resample(const image::Image& source, uint32_t width, uint32_t height, Filter filter)
@@ -162,53 +219,31 @@ image::Image resample(const image::Image& source, uint32_t width, uint32_t heigh
         return out;
     }
 
-    // Separable: each source row filtered across into width floats, then columns down. Output rows take source rows
-    // in increasing order, so only the rows the current output row spans are held (a window, not a float copy of
-    // the whole picture at 16 bytes a texel, which for a large wallpaper was several times its texture).
+    // Separable: each source row filtered across into width floats, then columns down. Bands of output rows go to
+    // threads of their own (every output texel depends on the source alone, so the result is the same however the
+    // rows are shared out); a large wallpaper stretched to its texture is most of the start-up's decoding time.
     const std::vector<AxisPlan> across = plan_axis(source.width, width);
     const std::vector<AxisPlan> down = plan_axis(source.height, height);
-    std::deque<Sums> window; // filtered source rows window_first, window_first + 1, ...
-    uint32_t window_first = 0;
-    auto filtered_row = [&](uint32_t y) {
-        Sums row(size_t(width) * 4, 0.0f);
-        const uint32_t* texels = &source.argb[size_t(y) * source.width];
-        for (uint32_t x = 0; x < width; ++x)
-        {
-            float* target = &row[size_t(x) * 4];
-            const AxisPlan& plan = across[x];
-            for (size_t k = 0; k < plan.weights.size(); ++k)
-            {
-                const uint32_t texel = texels[plan.first + k];
-                for (int c = 0; c < 4; ++c)
-                    target[c] += float((texel >> (8 * c)) & 0xFF) * plan.weights[k];
-            }
-        }
-        return row;
-    };
-    for (uint32_t y = 0; y < height; ++y)
+    const uint32_t most = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const uint32_t bands = std::max(1u, std::min(most, height / 64));
+    std::vector<std::thread> helpers;
+    uint32_t done_by_helpers = 1;
+    try
     {
-        const AxisPlan& plan = down[y];
-        while (!window.empty() && window_first < plan.first)
-        {
-            window.pop_front();
-            ++window_first;
-        }
-        if (window.empty())
-            window_first = plan.first;
-        while (window_first + window.size() < plan.first + plan.weights.size())
-            window.push_back(filtered_row(window_first + uint32_t(window.size())));
-        for (uint32_t x = 0; x < width; ++x)
-        {
-            float sums[4] = {0, 0, 0, 0};
-            for (size_t k = 0; k < plan.weights.size(); ++k)
-            {
-                const float* s = &window[plan.first + k - window_first][size_t(x) * 4];
-                for (int c = 0; c < 4; ++c)
-                    sums[c] += s[c] * plan.weights[k];
-            }
-            out.at(x, y) = to_texel(sums);
-        }
+        for (uint32_t band = 1; band < bands; ++band, ++done_by_helpers)
+            helpers.emplace_back([&, band] {
+                resample_rows(source, out, across, down, height * band / bands, height * (band + 1) / bands);
+            });
     }
+    catch (const std::system_error&)
+    {
+        // No more threads: the bands not handed out are done here.
+    }
+    resample_rows(source, out, across, down, 0, height / bands);
+    for (uint32_t band = done_by_helpers; band < bands; ++band)
+        resample_rows(source, out, across, down, height * band / bands, height * (band + 1) / bands);
+    for (std::thread& helper : helpers)
+        helper.join();
     return out;
 }
 

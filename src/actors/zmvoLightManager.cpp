@@ -2,6 +2,7 @@
 #include "actors/zmvoLightManager.h"
 
 #include "actors/zmvoCamera.h"
+#include "actors/zmvoCharacterPose.h"
 #include "actors/zmvoZib.h"
 #include "models/zmvoModelCache.h"
 #include "models/zmvoSkinnedMesh.h"
@@ -213,12 +214,7 @@ void zmvoLightManager::RenderHelmet(zmvoZib* pCarrier)
 {
     if (m_pDevice == NULL || m_pHelmetMesh == NULL || pCarrier == NULL)
         return;
-    DWORD dwAmbient = 0;
-    m_pDevice->GetRenderState(D3DRS_AMBIENT, &dwAmbient);
-    const float s = kHelmetAmbient / 255.0f;
-    m_pHelmetMesh->m_vAmbient =
-        D3DXVECTOR4(static_cast<float>((dwAmbient >> 16) & 0xFF) * s, static_cast<float>((dwAmbient >> 8) & 0xFF) * s,
-                    static_cast<float>(dwAmbient & 0xFF) * s, static_cast<float>((dwAmbient >> 24) & 0xFF) * s);
+    m_pHelmetMesh->m_vAmbient = CharacterAmbient(m_pDevice, kHelmetAmbient);
 
     D3DXMATRIX matHeadWorld;
     const D3DXMATRIX matHead = HeadOf(pCarrier);

@@ -2,6 +2,7 @@
 #include "actors/zmvoZib.h"
 
 #include "actors/zmvoCamera.h"
+#include "actors/zmvoCharacterPose.h"
 #include "actors/zmvoLightManager.h"
 #include "actors/zmvoZibWanderState.h"
 #include "desktop/zmvoPhysicsIconWrapper.h"
@@ -33,7 +34,6 @@ const float kWalkMargin = 8.0f;
 const float kAmbientFactor = 4.2f;
 const float kLampHeight = 40.0f; // where a lamp lights a Zib from, whatever the lamp's own height
 const float kAvoidanceTime = 80.0f;
-const float kHalfPi = 1.57079632679f;
 
 // fRange x r / 32767 for the next draw r of rand (0..32767): from 0 to fRange.
 float RandomUpTo(float fRange)
@@ -55,16 +55,6 @@ float MavoDistanceSq(const Vec3& vPosition)
     return (vPosition - vMavo).LengthSquared();
 }
 
-// The drawn ambient: the device's ambient colour, 0xAARRGGBB, split into red, green, blue and alpha over 255.
-D3DXVECTOR4 AmbientOf(IDirect3DDevice9* pDevice, float fFactor)
-{
-    DWORD dwAmbient = 0;
-    pDevice->GetRenderState(D3DRS_AMBIENT, &dwAmbient);
-    const float s = fFactor / 255.0f;
-    return D3DXVECTOR4(static_cast<float>((dwAmbient >> 16) & 0xFF) * s,
-                       static_cast<float>((dwAmbient >> 8) & 0xFF) * s, static_cast<float>(dwAmbient & 0xFF) * s,
-                       static_cast<float>((dwAmbient >> 24) & 0xFF) * s);
-}
 } // namespace
 
 zmvoZib::zmvoZib(IDirect3DDevice9* pDevice)
@@ -260,40 +250,14 @@ void zmvoZib::AdvanceFrame(const zmvoState<zmvoZib>& state, float fStep, bool bH
 
 void zmvoZib::ComposeWorldMatrix()
 {
-    D3DXMATRIX matScale, matTranslation, matTurn, matBasis;
-    D3DXMatrixScaling(&matScale, m_fScale, m_fScale, m_fScale);
-    const Vec3 p = GetPosition();
-    D3DXMatrixTranslation(&matTranslation, p.x, p.y, p.z);
-
-    const Vec3 f = GetForward();
-    const Vec3 s = GetSide();
-    const D3DXVECTOR3 vForward(f.x, f.y, f.z);
-    const D3DXVECTOR3 vSide(s.x, s.y, s.z);
-    D3DXVECTOR3 vUnitSide, vUp;
-    D3DXVec3Normalize(&vUnitSide, &vSide);
-    D3DXVec3Cross(&vUp, &vUnitSide, &vForward);
-    D3DXMatrixIdentity(&matBasis);
-    matBasis._11 = vForward.x;
-    matBasis._12 = vForward.y;
-    matBasis._13 = vForward.z;
-    matBasis._21 = vUp.x;
-    matBasis._22 = vUp.y;
-    matBasis._23 = vUp.z;
-    matBasis._31 = vUnitSide.x;
-    matBasis._32 = vUnitSide.y;
-    matBasis._33 = vUnitSide.z;
-
-    D3DXMatrixRotationY(&matTurn, kHalfPi);
-    D3DXMatrixMultiply(&m_matWorld, &matTurn, &matBasis);
-    D3DXMatrixMultiply(&m_matWorld, &m_matWorld, &matScale);
-    D3DXMatrixMultiply(&m_matWorld, &m_matWorld, &matTranslation);
+    ComposeCharacterWorld(GetPosition(), GetForward(), GetSide(), m_fScale, &m_matWorld);
 }
 
 void zmvoZib::Render(bool bPlain)
 {
     if (m_pDevice == NULL || m_pMesh == NULL)
         return;
-    m_pMesh->m_vAmbient = AmbientOf(m_pDevice, kAmbientFactor);
+    m_pMesh->m_vAmbient = CharacterAmbient(m_pDevice, kAmbientFactor);
     ComposeWorldMatrix();
     m_pDevice->SetTransform(D3DTS_WORLD, &m_matWorld);
 

@@ -20,7 +20,7 @@ const char kWindowTitle[] = "Zib'n Mavo window";
 
 zmvoEngine::zmvoEngine()
     : m_fAmbientLevel(1.0f), m_fAmbientStep(0.0016f), m_hWnd(NULL), m_hInstance(NULL), m_bStop(false), m_pD3D(NULL),
-      m_pDevice(NULL), m_pFont(NULL), m_pZibHerd(NULL), m_pSimulator(NULL), m_pGroundAndWalls()
+      m_pDevice(NULL), m_pFont(NULL), m_pMavo(NULL), m_pZibHerd(NULL), m_pSimulator(NULL), m_pGroundAndWalls()
 {
 }
 
@@ -276,10 +276,13 @@ int zmvoEngine::DoInit()
     TokamakInit();
     zmvoLog::Trace("<- TokamakInit() done.");
 
-    // TODO: Mavo is built here, before the vehicle list.
+    if (!InitMavo())
+        return 0;
     RegisterVehicles();
-    // TODO: the credits are built here: `if (!InitCredits()) return 0;`, which needs Mavo's model in the cache: only
-    // Mavo puts it there. The whole-program credits tests (tests/e2e/credits_test.cpp) skip until then.
+
+    // The credits picture lies in Mavo's archive, which his construction has put into the model cache.
+    if (!InitCredits())
+        return 0;
 
     InitCamera();
 
@@ -358,7 +361,7 @@ int zmvoEngine::DoFrame()
     const float fTime = static_cast<float>(dwNow);
     UpdateHerd(fTime);
     UpdateLamps(fTime);
-    // TODO: Mavo's update, then his position as the light manager's reference point, go here.
+    UpdateMavo(fTime);
 
     // A fixed step of simulated time per frame, whatever the frame took.
     if (m_pSimulator != NULL)
@@ -375,7 +378,7 @@ int zmvoEngine::DoFrame()
         swDesktop->Render(swSettings->GetDisplayPhysics(), swSettings->GetEmissive());
         RenderHerd();
         RenderLamps();
-        // TODO: Mavo is drawn here once he exists.
+        RenderMavo();
         if (swSettings->GetDisplayPhysics())
             RenderPhysicsDebug();
         UpdateCredits(dwFrameTime);

@@ -14,6 +14,7 @@
 #include <windows.h>
 
 struct DesktopItem;
+class zmvoMavo;
 class zmvoPhysicsIconWrapper;
 class zmvoZibHerd;
 
@@ -77,6 +78,13 @@ class zmvoEngine
     // The frame's camera step: its update by "Camera Speed" times the time step, then its view for the device.
     void UpdateCamera();
 
+    // Mavo's half (zmvoEngineMavo.cpp): Mavo made after the physics world, which his fetching needs; 0 when no
+    // memory can be had for him. His frame step, which also hands his position to the light manager as the point
+    // the Zibs flee from; his draw after the other characters.
+    int InitMavo();
+    void UpdateMavo(float fTime);
+    void RenderMavo();
+
     // The characters' half (zmvoEngineActors.cpp): the herd made from the settings, 0 when no memory can be had for
     // it; every character in the vehicle list in the order the steering and the camera take them; the herd's frame
     // step and draw; its end at shut-down.
@@ -108,6 +116,7 @@ class zmvoEngine
     IDirect3D9* m_pD3D;          // the Direct3D object; empty until start-up makes it, emptied at shut-down
     IDirect3DDevice9* m_pDevice; // the device; empty until start-up makes it, emptied at shut-down
     ID3DXFont* m_pFont;          // the frame-time text's font; empty until start-up makes it, emptied at shut-down
+    zmvoMavo* m_pMavo;           // Mavo; empty until start-up makes him; kept to the end of the process
     zmvoZibHerd* m_pZibHerd;     // the herd; empty until start-up makes it, deleted and emptied at shut-down
     neSimulator* m_pSimulator;   // the physics world; the icon wrapper owns it, shut-down only forgets it
     neAllocatorDefault m_Allocator;

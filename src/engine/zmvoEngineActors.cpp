@@ -1,6 +1,7 @@
 // zmvoEngine, the characters' half: the herd made at start-up, every character in the vehicle list, the herd's
 // step and draw in each frame, and its end at shut-down.
 #include "actors/zmvoLightManager.h"
+#include "actors/zmvoMavo.h"
 #include "actors/zmvoZib.h"
 #include "actors/zmvoZibHerd.h"
 #include "engine/zmvoEngine.h"
@@ -19,7 +20,9 @@ void zmvoEngine::RegisterVehicles()
     zmvoVehicleList* pList = swVehicleList.Get();
     if (pList == NULL)
         return;
-    // TODO: Mavo comes first in the list once he exists.
+    // Mavo first: the steering takes him first among several, the camera picks him first.
+    if (m_pMavo != NULL)
+        pList->Add(m_pMavo);
     zmvoLightManager* pLights = swLightManager.Get();
     if (pLights != NULL)
         for (const std::pair<zmvoZib* const, D3DLIGHT9>& lamp : pLights->m_mapLamps)

@@ -23,9 +23,6 @@ using zmvo_test::ProgramHarness;
 using zmvo_test::ProgramProcess;
 using zmvo_test::Screenshot;
 
-// Start-up loads the credits only once Mavo's construction has put his model into the model cache.
-const char kWaitsForMavo[] = "waits for Mavo: start-up loads the credits from the model that Mavo puts in the cache";
-
 // The share of the picture's pixels of one kind (opaque, or keyed out) that a screenshot shows within `tolerance`
 // of their colour (black for keyed-out ones), the picture's top-left corner at (left, top). Opaque pixels cover
 // whatever the scene draws under them, so a shown picture matches whatever the desktop looks like.
@@ -85,7 +82,6 @@ CreditsPicture credits_picture()
 // fade-out is over, hidden: not even a trace of it.
 TEST(CreditsTest, FullScreenRunShowsAndHidesTheCreditsInTheCorner)
 {
-    GTEST_SKIP() << kWaitsForMavo;
     const CreditsPicture picture = credits_picture();
     ASSERT_FALSE(picture.empty()) << "the credits picture is missing from the build's assets";
     ProgramHarness harness("debug=1\n");
@@ -127,7 +123,6 @@ TEST(CreditsTest, FullScreenRunShowsAndHidesTheCreditsInTheCorner)
 // fade-in no frame shows any of them.
 TEST(CreditsTest, APreviewNeverShowsTheCredits)
 {
-    GTEST_SKIP() << kWaitsForMavo;
     const CreditsPicture picture = credits_picture();
     ASSERT_FALSE(picture.empty());
     ProgramHarness harness("debug=1\n");

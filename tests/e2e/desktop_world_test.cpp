@@ -50,6 +50,36 @@ std::string changed_pixels(const Screenshot& a, const Screenshot& b)
            ")-(" + std::to_string(right) + ", " + std::to_string(bottom) + ")";
 }
 
+// A part of the screen, in pixels, clipped to the screen where it is compared.
+struct Box
+{
+    int left, top, right, bottom;
+};
+
+// Around the point (x, y), r pixels each way.
+Box around(int x, int y, int r)
+{
+    return Box{x - r, y - r, x + r + 1, y + r + 1};
+}
+
+// Mavo's lantern is a point light that reaches the whole floor: as he walks, the floor far from him changes by a
+// level or two, while a body that moves, or Mavo himself, changes far more.
+constexpr int kLanternDrift = 8;
+
+bool agree_within(const Screenshot& a, const Screenshot& b, const std::vector<Box>& parts)
+{
+    for (const Box& box : parts)
+        for (int y = std::max(0, box.top); y < std::min(a.height, box.bottom); ++y)
+            for (int x = std::max(0, box.left); x < std::min(a.width, box.right); ++x)
+            {
+                const Rgb p = a.rgb(x, y), q = b.rgb(x, y);
+                if (std::abs(p.r - q.r) > kLanternDrift || std::abs(p.g - q.g) > kLanternDrift ||
+                    std::abs(p.b - q.b) > kLanternDrift)
+                    return false;
+            }
+    return true;
+}
+
 class DesktopWorld : public zmvo_test::DesktopTest
 {
   protected:
@@ -62,9 +92,9 @@ class DesktopWorld : public zmvo_test::DesktopTest
         program_ = harness_->start({"/s"});
     }
 
-    // A screenshot, kept for looking at, once two taken kRestFrames frames apart agree: the bodies have come to
-    // rest.
-    Screenshot settled_screenshot(const std::string& name)
+    // A screenshot, kept for looking at, once two taken kRestFrames frames apart agree within the parts of the
+    // screen the test looks at: the bodies there have come to rest. Mavo walks on, wherever he is.
+    Screenshot settled_screenshot(const std::string& name, const std::vector<Box>& parts)
     {
         Screenshot last = harness_->screenshot();
         int frames = 0;
@@ -74,7 +104,7 @@ class DesktopWorld : public zmvo_test::DesktopTest
             if (!harness_->runs_for_frames(program_, kRestFrames))
                 break;
             Screenshot next = harness_->screenshot();
-            if (next.width == last.width && next.pixels == last.pixels)
+            if (next.width == last.width && agree_within(last, next, parts))
             {
                 next.save(name);
                 return next;
@@ -91,10 +121,10 @@ class DesktopWorld : public zmvo_test::DesktopTest
     ProgramProcess program_;
 };
 
-// Constant full light, no pause between frames, the log on for the traces; no characters, so that the desktop alone
-// comes to rest and the camera keeps the overview.
+// Constant full light, no pause between frames, the log on for the traces; no Zibs, so that only Mavo moves once
+// the bodies are at rest, and the camera keeps the overview.
 const char kSettings[] = "Debug=1\nSleep=0\nAlternate=-1\nAmbient=100\nEmissive=0\nAdditional Zib Number=0\n"
-                         "Lights Number=0\n";
+                         "Lights Number=0\nFree Camera Delay=0\n";
 
 TEST_F(DesktopWorld, IconsSettleAtTheirPlacesAndThoseBeyondTheScreenFallOffTheWorld)
 {
@@ -111,7 +141,11 @@ TEST_F(DesktopWorld, IconsSettleAtTheirPlacesAndThoseBeyondTheScreenFallOffTheWo
             beyond.push_back(k);
     ASSERT_FALSE(beyond.empty()) << "the fixture must reach beyond the right edge of the screen";
     ASSERT_TRUE(harness_->wait_for_log("<- TokamakInit() done.")) << harness_->log();
-    const Screenshot shot = settled_screenshot("world-e2e-settled");
+    const int gap_x = (entries[7].position.x + s + entries[17].position.x) / 2;
+    std::vector<Box> parts = {around(gap_x, entries[7].position.y + s / 2, 2)};
+    for (size_t k = 0; k < 6; ++k)
+        parts.push_back(around(entries[k].position.x + s / 2, entries[k].position.y + s / 2, s / 2));
+    const Screenshot shot = settled_screenshot("world-e2e-settled", parts);
     ASSERT_GT(shot.width, 0);
 
     // The first column: each icon shows its own picture, the right way up and not mirrored.
@@ -125,7 +159,6 @@ TEST_F(DesktopWorld, IconsSettleAtTheirPlacesAndThoseBeyondTheScreenFallOffTheWo
     }
     // The background colour lies between the columns' pictures, far from the lantern's light 0, which stands at the
     // centre until Mavo carries it.
-    const int gap_x = (entries[7].position.x + s + entries[17].position.x) / 2;
     EXPECT_TRUE(near_rgb(shot.rgb(gap_x, entries[7].position.y + s / 2), zmvo_test::kBackground, 20));
 
     // Every icon that started beyond the screen falls off the world, one a frame.
@@ -151,7 +184,10 @@ TEST_F(DesktopWorld, ThePhysicsViewDrawsTheFloorAsAWireFrameAndEveryBodyAsAWireB
     const int s = platform::win32::icons::icon_size();
     ASSERT_NO_FATAL_FAILURE(start(std::string(kSettings) + "Display Physics=1\n"));
     ASSERT_TRUE(harness_->wait_for_log("<- TokamakInit() done.")) << harness_->log();
-    const Screenshot shot = settled_screenshot("world-e2e-physics");
+    std::vector<Box> parts;
+    for (const platform::win32::listview::DesktopEntry& entry : entries)
+        parts.push_back(around(entry.position.x + s / 2, entry.position.y + s / 2, s));
+    const Screenshot shot = settled_screenshot("world-e2e-physics", parts);
     ASSERT_GT(shot.width, 0);
 
     // The pictures are still there, solid.
@@ -203,12 +239,18 @@ TEST_F(DesktopWorld, ABrokenWallpaperAndAFifoOnTheDesktopStillGiveTheDesktop)
     ASSERT_NO_FATAL_FAILURE(start(kSettings));
     ASSERT_TRUE(harness_->wait_for_log("zmvoDesktop::Init - no wallpaper from " + path)) << harness_->log();
     ASSERT_TRUE(harness_->wait_for_log("<- TokamakInit() done.")) << harness_->log();
-    const Screenshot shot = settled_screenshot("world-e2e-broken-wallpaper");
+    Display* display = harness_->display();
+    const int width = DisplayWidth(display, DefaultScreen(display));
+    const int height = DisplayHeight(display, DefaultScreen(display));
+    const int x = entries[0].position.x + s / 2, y = entries[0].position.y + s / 2;
+    const Screenshot shot =
+        settled_screenshot("world-e2e-broken-wallpaper", {around(width / 2, height - 20, 2),
+                                                          around(width - 300, height - 20, 2), around(x, y, s / 2)});
     ASSERT_GT(shot.width, 0);
     // The floor far from the lantern's light 0, which stands at the centre until Mavo carries it.
     EXPECT_TRUE(near_rgb(shot.rgb(shot.width / 2, shot.height - 20), zmvo_test::kBackground, 20));
-    EXPECT_TRUE(near_rgb(shot.rgb(shot.width - 20, shot.height - 20), zmvo_test::kBackground, 20));
-    const int x = entries[0].position.x + s / 2, y = entries[0].position.y + s / 2;
+    // Left of the bottom-right corner, where the credits come and go.
+    EXPECT_TRUE(near_rgb(shot.rgb(shot.width - 300, shot.height - 20), zmvo_test::kBackground, 20));
     EXPECT_TRUE(near_rgb(shot.rgb(x - s / 4, y - s / 4), zmvo_test::kTopLeft, 40));
     EXPECT_FALSE(watchdog.fired()) << "the program waited on the FIFO";
 }

@@ -26,6 +26,8 @@ using zmvo_test::Screenshot;
 constexpr int kPlayBoundMs = 180000;
 // Frames after which the dropped icons and titles lie on the floor.
 constexpr int kDropFrames = 75;
+// The most of the picture that may differ from the overview's first picture when the view is back in it.
+constexpr double kOverviewChange = 0.15;
 
 // Night: a constant 10 % ambient, so that what the lamps light stands out.
 const char kNight[] = "Debug=1\nSleep=0\nAlternate=-1\nAmbient=10\nEmissive=0\n";
@@ -126,26 +128,35 @@ TEST_F(Herd, TheCameraLeavesTheOverviewForACharacterAndComesBack)
     overview.save("e2e-camera-overview");
     // The overview lasts 500 frames and the flight as many more; the bound is three times the whole cycle.
     bool left = false, back = false;
-    double most = 0.0;
+    double most = 0.0, least = 1.0;
+    Screenshot last;
     for (int frames = 0; frames < 3 * 1100 && !back; frames += 20)
     {
         ASSERT_TRUE(harness_->runs_for_frames(program_, 20));
         const Screenshot shot = harness_->screenshot();
         const double share = changed_share(overview, shot);
         most = std::max(most, share);
+        if (left)
+            least = std::min(least, share);
+        last = shot;
         if (!left && share > 0.5)
         {
             left = true;
             shot.save("e2e-camera-away");
         }
-        else if (left && share < 0.05)
+        // Back in the overview the characters are elsewhere: Mavo alone, a sixth of the screen's height across
+        // with his lantern's glow around him, changes a few hundredths of the picture where he was and where he is.
+        else if (left && share < kOverviewChange)
         {
             back = true;
             shot.save("e2e-camera-back");
         }
     }
     EXPECT_TRUE(left) << "the view never left the overview; at most " << most << " of the picture changed";
-    EXPECT_TRUE(back) << "the view did not come back to the overview";
+    if (!back)
+        last.save("e2e-camera-last");
+    EXPECT_TRUE(back) << "the view did not come back to the overview; at least " << least
+                      << " of the picture differed from it after it left";
     harness_->press_key(XK_space);
     EXPECT_TRUE(program_.ends_within(kEndBoundMs));
 }

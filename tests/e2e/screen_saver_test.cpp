@@ -180,9 +180,10 @@ TEST(ScreenSaverTest, FrameTimeTextIsWhiteAtTheTopLeftOnlyWhenAskedFor)
 {
     for (const bool fps : {true, false})
     {
-        // Without characters the camera keeps the overview, so the corner shows the floor or the text alone.
-        ProgramHarness harness(
-            with_log(std::string(fps ? "FPS=1\n" : "FPS=0\n") + "Additional Zib Number=0\nLights Number=0\n"));
+        // The camera keeps the overview and no Zib walks in, so the corner shows the floor or the text alone; Mavo
+        // wanders near the centre.
+        ProgramHarness harness(with_log(std::string(fps ? "FPS=1\n" : "FPS=0\n") +
+                                        "Additional Zib Number=0\nLights Number=0\nFree Camera Delay=0\n"));
         harness.move_pointer(300, 200);
         ProgramProcess program = harness.start({"/s"});
         ASSERT_NE(harness.wait_for_window(), 0u);

@@ -76,6 +76,12 @@ struct Context
     std::shared_ptr<std::atomic<bool>> window_alive_flag = std::make_shared<std::atomic<bool>>(true);
     int window_width = 0, window_height = 0;
 
+    // Drawing straight into the child window's own back buffer (depth included), so that Present only swaps: a
+    // device whose back buffer has the window's size. Otherwise, and from the moment the window changes size or
+    // goes, the back buffer is the frame buffer `fbo`, blitted into the window at each Present.
+    bool direct = false;
+    int window_depth_bits = 0; // of the window's configuration
+
     // GL objects and limits, fixed once made.
     bool clip_control = false;
     DWORD max_texture_size = 2048;

@@ -100,7 +100,17 @@ bool draw_stream(Context* context, const DrawState& state, const VertexLayout& l
     PLATFORM_ASSERT(source.buffer != BufferId::None && source.stride != 0);
     if (!prepare_draw(*context, state, layout, gl_name(source.buffer), (GLintptr)source.offset, source.stride))
         return false;
-    glDrawArrays(primitive_mode(type), (GLint)start_vertex, (GLsizei)vertex_count);
+    if (source.indices != BufferId::None)
+    {
+        // The element binding belongs to the one vertex array, which draw_user also binds its indices to.
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, gl_name(source.indices));
+        const std::size_t size = source.indices32 ? 4 : 2;
+        glDrawElements(primitive_mode(type), (GLsizei)vertex_count,
+                       source.indices32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>((std::size_t)start_vertex * size));
+    }
+    else
+        glDrawArrays(primitive_mode(type), (GLint)start_vertex, (GLsizei)vertex_count);
     PLATFORM_GL_CHECK("draw_stream");
     return true;
 }

@@ -48,6 +48,23 @@ void upload_texture_level(Context* context, TextureId texture, UINT level, UINT 
     PLATFORM_GL_CHECK("upload_texture_level");
 }
 
+void read_texture_level(Context* context, TextureId texture, UINT level, UINT width, UINT height, D3DFORMAT format,
+                        void* texels)
+{
+    glBindTexture(GL_TEXTURE_2D, gl_name(texture));
+    context->bound_texture = kNothingBound;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    const GLenum type = four_bytes(format)        ? GL_UNSIGNED_INT_8_8_8_8_REV
+                        : format == D3DFMT_R5G6B5 ? GL_UNSIGNED_SHORT_5_6_5
+                                                  : GL_UNSIGNED_SHORT_1_5_5_5_REV;
+    const GLenum layout = format == D3DFMT_R5G6B5 ? GL_RGB : GL_BGRA;
+    (void)width;
+    (void)height;
+    glGetTexImage(GL_TEXTURE_2D, (GLint)level, layout, type, texels);
+    PLATFORM_GL_CHECK("read_texture_level");
+}
+
 void generate_mip_levels(Context* context, TextureId texture)
 {
     glBindTexture(GL_TEXTURE_2D, gl_name(texture));

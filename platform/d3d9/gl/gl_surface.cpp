@@ -126,6 +126,8 @@ Context* create_context(HWND window, bool full_screen, int* window_width, int* w
 
     GLXFBConfig config = gl::choose_config(c.display, screen);
     XVisualInfo* visual = config ? glXGetVisualFromFBConfig(c.display, config) : nullptr;
+    if (config)
+        glXGetFBConfigAttrib(c.display, config, GLX_DEPTH_SIZE, &c.window_depth_bits);
     if (!visual)
     {
         abandon(context);
@@ -180,23 +182,62 @@ Context* create_context(HWND window, bool full_screen, int* window_width, int* w
     return context;
 }
 
+namespace
+{
+
+// The off-screen back buffer: RGB colour, 24-bit depth with stencil; left bound. False when GL refuses it.
+bool make_frame_buffer(Context& c)
+{
+    glGenRenderbuffers(1, &c.colour_rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, c.colour_rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, (GLsizei)c.bb_width, (GLsizei)c.bb_height);
+    glGenRenderbuffers(1, &c.depth_rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, c.depth_rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, (GLsizei)c.bb_width, (GLsizei)c.bb_height);
+    glGenFramebuffers(1, &c.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, c.fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, c.colour_rb);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, c.depth_rb);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+// From the window's back buffer to a frame buffer of our own, with the picture drawn so far: the window no longer
+// has the back buffer's size, or is gone. Depth starts at 1 (the two depth formats differ, and every frame clears
+// it anyway).
+void leave_window(Context& c)
+{
+    c.direct = false;
+    const bool made = make_frame_buffer(c);
+    if (made && c.window_alive)
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, c.fbo);
+        glBlitFramebuffer(0, 0, (GLint)c.bb_width, (GLint)c.bb_height, 0, 0, (GLint)c.bb_width, (GLint)c.bb_height,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, c.fbo);
+    GLboolean depth_writes = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_writes);
+    glDepthMask(GL_TRUE);
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    glDepthMask(depth_writes);
+}
+
+} // namespace
+
 bool create_back_buffer(Context* context, UINT width, UINT height)
 {
     Context& c = *context;
     c.bb_width = width;
     c.bb_height = height;
-    // The back buffer: an off-screen frame buffer of the asked size, presented by a (scaling) blit.
-    glGenRenderbuffers(1, &c.colour_rb);
-    glBindRenderbuffer(GL_RENDERBUFFER, c.colour_rb);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGB8, (GLsizei)width, (GLsizei)height);
-    glGenRenderbuffers(1, &c.depth_rb);
-    glBindRenderbuffer(GL_RENDERBUFFER, c.depth_rb);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, (GLsizei)width, (GLsizei)height);
-    glGenFramebuffers(1, &c.fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, c.fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, c.colour_rb);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, c.depth_rb);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+    // A back buffer of the window's size is the window's own (a full-screen device): Present then only swaps, with
+    // no copy of the picture. Any other size is an off-screen frame buffer presented by a (scaling) blit.
+    c.direct = !c.copy_present && c.window_width > 0 && (UINT)c.window_width == width &&
+               (UINT)c.window_height == height && c.window_depth_bits >= 16;
+    if (c.direct)
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    else if (!make_frame_buffer(c))
         return false;
 
     // Direct3D's front faces are clockwise on screen; the image is not flipped, so they are clockwise in GL too.
@@ -309,11 +350,19 @@ void present(Context* context)
     process_x_events(c);
     if (!c.window_alive_flag->load())
         c.window_alive = false;
+    // A window resized or gone no longer holds the back buffer: from this picture on, it is our own frame buffer.
+    if (c.direct && (!c.window_alive || (UINT)c.window_width != c.bb_width || (UINT)c.window_height != c.bb_height))
+        leave_window(c);
     if (c.window_alive && c.window_width > 0 && c.window_height > 0 && c.copy_present)
     {
         // A window that is gone takes no more pictures: its X error is the last one.
         if (!copy_to_window(c))
             c.window_alive = false;
+        PLATFORM_GL_CHECK("present");
+    }
+    else if (c.direct)
+    {
+        glXSwapBuffers(c.display, c.child);
         PLATFORM_GL_CHECK("present");
     }
     else if (c.window_alive && c.window_width > 0 && c.window_height > 0)

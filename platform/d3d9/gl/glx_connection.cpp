@@ -57,20 +57,23 @@ GLXFBConfig choose_config(Display* display, int screen)
             XFree(configs);
         return nullptr;
     }
-    // The window needs no depth or multisampling of its own (the back buffer is an off-screen frame buffer), so
-    // prefer the plainest configuration.
+    // A full-screen device draws straight into the window, which then holds its depth buffer: prefer a window
+    // with 24 depth bits, no stencil, no alpha (Direct3D's X8R8G8B8 reads a destination alpha of 1) and no
+    // multisampling, on a 24-bit visual.
     GLXFBConfig chosen = configs[0];
     int best = 1 << 30;
     for (int i = 0; i < count; ++i)
     {
-        int samples = 0, depth = 0, alpha = 0;
+        int samples = 0, depth = 0, alpha = 0, stencil = 0;
         glXGetFBConfigAttrib(display, configs[i], GLX_SAMPLES, &samples);
         glXGetFBConfigAttrib(display, configs[i], GLX_DEPTH_SIZE, &depth);
         glXGetFBConfigAttrib(display, configs[i], GLX_ALPHA_SIZE, &alpha);
+        glXGetFBConfigAttrib(display, configs[i], GLX_STENCIL_SIZE, &stencil);
         XVisualInfo* visual = glXGetVisualFromFBConfig(display, configs[i]);
         if (!visual)
             continue;
-        int cost = samples * 1000 + depth + alpha + (visual->depth == 24 ? 0 : 500);
+        const int missing_depth = depth >= 24 ? depth - 24 : 100 + (24 - depth);
+        int cost = samples * 1000 + (visual->depth == 24 ? 0 : 500) + missing_depth * 4 + alpha * 2 + stencil;
         XFree(visual);
         if (cost < best)
         {

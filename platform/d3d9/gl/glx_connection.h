@@ -19,7 +19,8 @@ void close_display(Display* display);
 // Runs `probe` with errors on `display` recorded instead of reported; returns false when one occurred.
 template <typename F> bool without_x_errors(Display* display, F&& probe);
 
-// The double-buffered RGBA frame-buffer configuration with a window visual; NULL when there is none.
+// The double-buffered RGB frame-buffer configuration with a window visual, preferably with 24 depth bits and no
+// alpha; NULL when there is none.
 GLXFBConfig choose_config(Display* display, int screen);
 
 // A context of the highest version the driver gives, 4.5 compatibility first, down to 3.3; NULL when none.

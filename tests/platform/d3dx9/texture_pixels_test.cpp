@@ -3,6 +3,9 @@
 
 #include "support/memory_peak.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -149,4 +152,47 @@ TEST(TexturePixels, AreaResamplingOfALargePictureHoldsLittleBesideItsResult)
         EXPECT_EQ(out.at(0, y), 0xFF000000u);
         EXPECT_EQ(out.at(3071, y), 0xFFFFFFFFu);
     }
+}
+
+// A wallpaper-sized picture of varied texels stretched to its power-of-two texture (the loader's work at start-up,
+// shared out over threads by bands of rows): every texel of every channel within one unit of the area average
+// computed straight from its definition, so that no row is lost, doubled or seamed where the bands meet.
+TEST(TexturePixels, AreaResamplingOfAWallpaperMatchesTheAreaAverageEverywhere)
+{
+    const uint32_t w = 1920, h = 1080, tw = 2048, th = 2048;
+    Image source;
+    source.width = w;
+    source.height = h;
+    source.argb.resize(size_t(w) * h);
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            source.at(x, y) = (x * 7 + y) % 251 << 24 | (x * 13) % 256 << 16 | (y * 5) % 256 << 8 | ((x ^ y) & 0xFF);
+    const Image out = resample(source, tw, th, Filter::Area);
+    ASSERT_EQ(out.width, tw);
+    ASSERT_EQ(out.height, th);
+    // The part of source texel s inside target texel i's span, for `from` texels stretched to `to`.
+    auto weight = [](uint32_t s, uint32_t i, uint32_t from, uint32_t to) {
+        const double scale = double(from) / to, a = i * scale, b = (i + 1) * scale;
+        return std::max(0.0, std::min(b, s + 1.0) - std::max(a, double(s))) / scale;
+    };
+    size_t wrong = 0;
+    for (uint32_t y = 0; y < th; ++y)
+        for (uint32_t x = 0; x < tw; x += 7)
+        {
+            const uint32_t sx = uint32_t(x * double(w) / tw), sy = uint32_t(y * double(h) / th);
+            double sums[4] = {0, 0, 0, 0};
+            for (uint32_t j = sy; j <= std::min(h - 1, sy + 1); ++j)
+                for (uint32_t i = sx; i <= std::min(w - 1, sx + 1); ++i)
+                {
+                    const double f = weight(i, x, w, tw) * weight(j, y, h, th);
+                    for (int c = 0; c < 4; ++c)
+                        sums[c] += f * double((source.at(i, j) >> (8 * c)) & 0xFF);
+                }
+            for (int c = 0; c < 4; ++c)
+            {
+                const double got = double((out.at(x, y) >> (8 * c)) & 0xFF);
+                wrong += std::abs(got - std::floor(sums[c] + 0.5)) > 1.0 ? 1 : 0;
+            }
+        }
+    EXPECT_EQ(wrong, 0u);
 }
