@@ -5,6 +5,7 @@
 #include "models/zmvoSkinnedMesh.h"
 
 #include <new>
+#include <vector>
 
 // Without memory for it the holder stays empty and owns nothing, rather than static initialisation throwing.
 zmvoHolder<zmvoModelCache> swModelCache(new (std::nothrow) zmvoModelCache);
@@ -33,7 +34,19 @@ template <class T> bool Insert(std::map<std::string, T*>& map, const char* szNam
 zmvoModelCache::zmvoModelCache() {}
 
 // The models and the prototypes stay alive: characters may still hold copies that borrow their Direct3D objects.
-zmvoModelCache::~zmvoModelCache() {}
+// They stay listed once the maps are gone, so that what the process keeps to its end is still held, on purpose,
+// when a leak checker looks at exit.
+zmvoModelCache::~zmvoModelCache()
+{
+    static std::vector<const void*>* pKept = new (std::nothrow) std::vector<const void*>;
+    if (pKept == NULL)
+        return;
+    for (std::map<std::string, zmvoMS3DModel*>::const_iterator it = m_mapModels.begin(); it != m_mapModels.end(); ++it)
+        pKept->push_back(it->second);
+    for (std::map<std::string, zmvoSkinnedMesh*>::const_iterator it = m_mapMeshes.begin(); it != m_mapMeshes.end();
+         ++it)
+        pKept->push_back(it->second);
+}
 
 zmvoSkinnedMesh* zmvoModelCache::FindMesh(const char* szName) const
 {

@@ -190,7 +190,9 @@ TEST_F(DesktopAtlas, TitlesAreWhiteOnTheKeyFromTheTopOfTheirCell)
     EXPECT_LT(drawn.titleWidth, 75);
     const int w = desktop.GetTitleCellWidth(), h = desktop.GetTitleCellHeight();
     const uint32_t key = 0x003A6EA5;
-    int white = 0, top_ink = h, left_ink = w, right_ink = -1;
+    // The ink is the key blended towards white by the glyphs' coverage, and white itself where they cover a pixel
+    // whole; how many pixels that is depends on the face and size the desktop's font settings give.
+    int white = 0, strong = 0, off_blend = 0, top_ink = h, left_ink = w, right_ink = -1;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
         {
@@ -200,12 +202,17 @@ TEST_F(DesktopAtlas, TitlesAreWhiteOnTheKeyFromTheTopOfTheirCell)
                 ++white;
             if (p != key)
             {
+                const int weight = zmvo_test::blend_weight(zmvo_test::rgb_of(p), {58, 110, 165}, {255, 255, 255});
+                off_blend += weight < 0;
+                strong += weight >= 128;
                 top_ink = std::min(top_ink, y);
                 left_ink = std::min(left_ink, x);
                 right_ink = std::max(right_ink, x);
             }
         }
-    EXPECT_GT(white, 10);
+    EXPECT_EQ(off_blend, 0);
+    EXPECT_GT(white, 0);
+    EXPECT_GT(strong, 10);
     EXPECT_LT(top_ink, drawn.titleHeight / 2);                     // drawn from the top of the cell, upright
     EXPECT_NEAR((left_ink + right_ink) / 2.0, (w - 1) / 2.0, 3.0); // centred
     EXPECT_EQ(dib_pixel(title, 0, h - 1), key);

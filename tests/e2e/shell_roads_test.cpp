@@ -1,6 +1,7 @@
 // The program as the host starts it: the exit status of each road.
 #include "support/environment.h"
 #include "support/program_harness.h"
+#include "support/sanitizers.h"
 
 #include <sstream>
 #include <string>
@@ -82,6 +83,8 @@ TEST(Program, SettingsRoadWithoutADisplayEndsWithZero)
 
 TEST(Program, FailedEngineThreadGivesTheErrorAsExitStatus)
 {
+    if (zmvo_test::kAddressSanitizer)
+        GTEST_SKIP() << "an address-space limit that refuses a thread leaves AddressSanitizer no room to start";
     ProgramHarness harness;
     ASSERT_TRUE(harness.installed());
     // 0x80070000 | ERROR_NOT_ENOUGH_MEMORY, of which the process status keeps the low 8 bits.
@@ -90,6 +93,8 @@ TEST(Program, FailedEngineThreadGivesTheErrorAsExitStatus)
 
 TEST(Program, ProgramPathWithABlankIsQuotedSoItsFoldersHoldNoSwitch)
 {
+    if (zmvo_test::kAddressSanitizer)
+        GTEST_SKIP() << "an address-space limit that refuses a thread leaves AddressSanitizer no room to start";
     // Started as ".../x /cfg/zibnmavo /s": unquoted, the blank would end the program name and "/cfg" would be
     // taken for the settings switch. Quoted, "/s" is found and the run mode's thread creation fails (status 8);
     // the settings road would end with 0.

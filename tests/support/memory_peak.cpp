@@ -1,6 +1,8 @@
 // VmHWM and VmRSS of /proc/self/status; writing 5 to /proc/self/clear_refs sets VmHWM back to VmRSS.
 #include "support/memory_peak.h"
 
+#include "support/sanitizers.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -40,7 +42,8 @@ ResidentPeak::ResidentPeak()
         usable_ = std::fclose(file) == 0 && usable_;
     }
     start_ = status_bytes("VmRSS");
-    usable_ = usable_ && start_ > 0 && status_bytes("VmHWM") <= start_ + (size_t(4) << 20);
+    // AddressSanitizer keeps freed blocks resident in its quarantine: the peak would measure it, not the code.
+    usable_ = !kAddressSanitizer && usable_ && start_ > 0 && status_bytes("VmHWM") <= start_ + (size_t(4) << 20);
 }
 
 size_t ResidentPeak::growth() const

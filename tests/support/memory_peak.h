@@ -11,7 +11,7 @@ class ResidentPeak
   public:
     // Resets the kernel's high-water mark of resident memory to what is resident now, and remembers that.
     ResidentPeak();
-    // False when the kernel does not let the mark be reset (then growth() means nothing).
+    // False when the kernel does not let the mark be reset, or under AddressSanitizer (then growth() means nothing).
     bool usable() const
     {
         return usable_;

@@ -3,6 +3,7 @@
 
 #include "d3d9/diagnostics/frame_capture.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace zmvo_test
@@ -14,6 +15,26 @@ namespace zmvo_test
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "colour (" << a.r << ", " << a.g << ", " << a.b << ") is not within "
                                          << tolerance << " of (" << e.r << ", " << e.g << ", " << e.b << ")";
+}
+
+int blend_weight(Rgb p, Rgb f, Rgb t)
+{
+    // The weight is read on the channel that changes most along the line, then every channel is checked with it.
+    const int pc[3] = {p.r, p.g, p.b}, fc[3] = {f.r, f.g, f.b}, tc[3] = {t.r, t.g, t.b};
+    int widest = 0;
+    for (int c = 1; c < 3; ++c)
+        if (std::abs(tc[c] - fc[c]) > std::abs(tc[widest] - fc[widest]))
+            widest = c;
+    const int span = tc[widest] - fc[widest];
+    if (span == 0)
+        return near_rgb(p, f, 1) ? 0 : -1;
+    const double weight = double(pc[widest] - fc[widest]) * 255.0 / span;
+    if (weight < -0.5 || weight > 255.5)
+        return -1;
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(fc[c] + (tc[c] - fc[c]) * weight / 255.0 - pc[c]) > 1.0)
+            return -1;
+    return int(std::lround(weight));
 }
 
 bool save_png(const std::string& path, const std::vector<uint32_t>& argb, unsigned width, unsigned height)

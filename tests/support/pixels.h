@@ -24,6 +24,10 @@ inline Rgb rgb_of(uint32_t argb)
 // Each channel of `actual` within `tolerance` of `expected`.
 ::testing::AssertionResult near_rgb(Rgb actual, Rgb expected, int tolerance);
 
+// Where `pixel` lies on the blend from `from` to `to` (0 at `from`, 255 at `to`), as text of colour `to` drawn with
+// partial coverage over `from` gives it; -1 when some channel is more than one level off that line.
+int blend_weight(Rgb pixel, Rgb from, Rgb to);
+
 // Writes top-row-first 0xAARRGGBB pixels as an RGB PNG; false when the file cannot be written.
 bool save_png(const std::string& path, const std::vector<uint32_t>& argb, unsigned width, unsigned height);
 

@@ -3,6 +3,7 @@
 #include "support/environment.h"
 #include "support/fixture_desktop.h"
 #include "support/herd_scene.h"
+#include "support/pixels.h"
 #include "support/temp_folder.h"
 #include "win32/shell/shell_windows.h"
 
@@ -49,8 +50,9 @@ TEST(TempFolder, OneStillAliveWhenTheProcessExitsGoesToo)
     environment.set("TMPDIR", base.path());
     EXPECT_EXIT(
         {
-            // As a death test's fixture or a program path that calls exit leaves it: never destroyed.
-            auto* left = new zmvo_test::TempFolder;
+            // As a death test's fixture or a program path that calls exit leaves it: never destroyed, though
+            // still referenced (a leak checker at exit has nothing to say about it).
+            static zmvo_test::TempFolder* left = new zmvo_test::TempFolder;
             left->write("inner/file", "x");
             std::exit(left->path().empty() ? 1 : 0);
         },
@@ -93,6 +95,30 @@ TEST(FixtureDesktop, ShowsItsItemsInNameOrderWhileItLivesAndLeavesNoTraceBehind)
     EXPECT_EQ(variable("HOME"), home);
     EXPECT_EQ(variable("PLATFORM_REGISTRY"), registry);
     EXPECT_EQ(platform::win32::listview::desktop_entries().size(), before);
+}
+
+TEST(BlendWeight, PlacesAColourOnTheLineFromOneColourToAnotherOrOffIt)
+{
+    const zmvo_test::Rgb key{58, 110, 165}, white{255, 255, 255};
+    struct Case
+    {
+        zmvo_test::Rgb pixel;
+        int weight;
+    };
+    const Case cases[] = {
+        {key, 0},
+        {white, 255},
+        {{157, 183, 210}, 128}, // half-way, rounded as an 8-bit blend rounds
+        {{157, 183, 211}, 128}, // a level off on a channel is still the blend
+        {{157, 183, 213}, -1},  // three levels off is another colour
+        {{255, 255, 0}, -1},    // yellow: not between the two
+        {{40, 100, 160}, -1},   // beyond the key
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zmvo_test::blend_weight(c.pixel, key, white), c.weight)
+            << c.pixel.r << "," << c.pixel.g << "," << c.pixel.b;
+    EXPECT_EQ(zmvo_test::blend_weight({10, 20, 30}, {10, 20, 30}, {10, 20, 30}), 0);
+    EXPECT_EQ(zmvo_test::blend_weight({11, 20, 40}, {10, 20, 30}, {10, 20, 30}), -1);
 }
 
 TEST(HerdScene, OneSeedGivesOneHerdAndAnotherSeedAnother)

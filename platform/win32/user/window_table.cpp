@@ -11,6 +11,7 @@
 #include <map>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform::win32::user
 {
@@ -73,6 +74,18 @@ struct ThreadExit
     }
 };
 
+// A new thread's state, never freed: posts from other threads may still name it after its thread ended. Each one
+// stays listed, so that it is held on purpose rather than lost when its thread's guard goes.
+ThreadState* new_thread_state()
+{
+    static std::mutex* mutex = new std::mutex;
+    static std::vector<ThreadState*>* states = new std::vector<ThreadState*>;
+    auto* state = new ThreadState;
+    std::lock_guard<std::mutex> lock(*mutex);
+    states->push_back(state);
+    return state;
+}
+
 } // namespace
 
 ThreadState& this_thread_state()
@@ -80,7 +93,7 @@ ThreadState& this_thread_state()
     thread_local ThreadExit exit_guard;
     if (!exit_guard.state)
     {
-        exit_guard.state = new ThreadState; // never freed: posts from other threads may still name it
+        exit_guard.state = new_thread_state();
         exit_guard.state->id = std::this_thread::get_id();
         exit_guard.state->thread_id = static_cast<DWORD>(syscall(SYS_gettid));
         exit_guard.state->main = is_main_thread();

@@ -2,6 +2,7 @@
 #include "desktop/zmvoDesktop.h"
 #include "support/d3d9_fixture.h"
 #include "support/fixture_desktop.h"
+#include "support/pixels.h"
 #include "support/standard_screen.h"
 
 #include <cstdlib>
@@ -146,13 +147,25 @@ TEST_F(DesktopAtlasOnDevice, TitleCellsHoldWhiteTitlesOnTransparentKey)
     EXPECT_EQ(t.height, UINT(2 * ch));
     for (int k = 0; k < 3; ++k)
     {
-        int white = 0, opaque = 0, keyed = 0;
+        // Opaque texels are the key blended towards white by the glyphs' coverage (white where a glyph covers a
+        // texel whole); how many of each depends on the face and size of the desktop's font setting.
+        int white = 0, strong = 0, off_blend = 0, opaque = 0, keyed = 0;
         UINT x0 = UINT(k % 2 * cw), y0 = UINT(k / 2 * ch);
         count_cell(t, x0, y0, UINT(cw), UINT(ch), &opaque, &keyed);
         for (UINT y = y0; y < y0 + UINT(ch); ++y)
             for (UINT x = x0; x < x0 + UINT(cw); ++x)
-                white += t.at(x, y) == 0xFFFFFFFF;
-        EXPECT_GT(white, 10) << k;
+            {
+                const uint32_t p = t.at(x, y);
+                if (p >> 24 == 0)
+                    continue;
+                white += p == 0xFFFFFFFF;
+                const int weight = zmvo_test::blend_weight(zmvo_test::rgb_of(p), {58, 110, 165}, {255, 255, 255});
+                off_blend += weight < 0;
+                strong += weight >= 128;
+            }
+        EXPECT_EQ(off_blend, 0) << k;
+        EXPECT_GT(white, 0) << k;
+        EXPECT_GT(strong, 10) << k;
         EXPECT_GT(keyed, cw * ch / 2) << k;
         EXPECT_EQ(opaque + keyed, cw * ch) << k;
         EXPECT_GT(desktop.GetItems()[size_t(k)].titleWidth, 0);

@@ -5,6 +5,7 @@
 #include "support/d3d9_fixture.h"
 #include "support/fifo_watchdog.h"
 #include "support/memory_peak.h"
+#include "support/sanitizers.h"
 #include "support/temp_folder.h"
 
 #include <cstdio>
@@ -717,6 +718,8 @@ TEST_F(D3dxDrawing, LargePicturesAreDecodedForTheTextureNotWhole)
 // 16384 x 16384 texture (1 GB on the CPU side) under an address-space limit far below that.
 TEST_F(D3dxDrawing, FailedAllocationsGiveOutOfMemory)
 {
+    if (zmvo_test::kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's own allocator cannot work under an address-space limit";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

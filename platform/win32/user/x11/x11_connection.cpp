@@ -57,7 +57,7 @@ int on_x_error(Display* display, XErrorEvent* error)
 
 // The connections the layer opened, as socket number + 1 (0: a free slot): when the server goes, all of them hang up.
 constexpr int kWatchedConnections = 32;
-std::atomic<int> watched[kWatchedConnections];
+std::atomic<int> watched[kWatchedConnections]{}; // constant-initialised: static constructors may open a connection
 
 // The line, made while the server is still there: the handlers below may run where nothing can be formatted.
 char lost_line[512];

@@ -1,6 +1,7 @@
 // Profile files behave as Windows' do: names without case, defaults when missing, other lines kept on write,
 // line-end style kept, read-only files refused and left intact.
 #include "support/fifo_watchdog.h"
+#include "support/sanitizers.h"
 #include "support/temp_folder.h"
 
 #include <cstdio>
@@ -241,6 +242,8 @@ size_t address_space_bytes()
 // exception reaches the caller (which would end the program before it starts).
 TEST(ProfileRead, AFailedAllocationGivesTheDefaultAndOutOfMemory)
 {
+    if (zmvo_test::kAddressSanitizer)
+        GTEST_SKIP() << "AddressSanitizer's own allocator cannot work under an address-space limit";
     TempFolder folder;
     std::string lines;
     lines.reserve(size_t(6) << 20);
