@@ -27,13 +27,16 @@ using zmvo_test::Screenshot;
 // of their colour (black for keyed-out ones), the picture's top-left corner at (left, top). Opaque pixels cover
 // whatever the scene draws under them, so a shown picture matches whatever the desktop looks like.
 double share_shown(const Screenshot& shot, const CreditsPicture& picture, int left, int top, int tolerance = 3,
-                   bool opaque = true)
+                   bool opaque = true, int brightest_at_least = 0)
 {
     long counted = 0, matching = 0;
     for (int y = 0; y < picture.height; ++y)
         for (int x = 0; x < picture.width; ++x)
         {
             if (picture.opaque[picture.at(x, y)] != opaque)
+                continue;
+            const zmvo_test::Rgb own = picture.colours[picture.at(x, y)];
+            if (std::max({own.r, own.g, own.b}) < brightest_at_least)
                 continue;
             ++counted;
             const int sx = left + x, sy = top + y;
@@ -139,15 +142,19 @@ TEST(CreditsTest, APreviewNeverShowsTheCredits)
     ASSERT_NE(harness.wait_for_window(parent), 0u);
     ASSERT_TRUE(harness.wait_for_log("<- initCopyright() done.")) << harness.log();
 
-    // The first fade-in of a full-screen run is whole after 101 frames; a preview gets three times as many.
+    // The first fade-in of a full-screen run is whole after 101 frames and the picture then stays 151; a preview
+    // gets three times as many frames for the same times, so 800 frames reach the whole picture. Only its bright
+    // pixels (lettering, rule, frame) are looked for, matched as closely as the full-screen run matches them: the
+    // dark panel comes near a dark floor at night, or the host's background before the first picture.
     double most = 0.0;
-    for (int look = 0; look < 30; ++look)
+    for (int look = 0; look < 80; ++look)
     {
         ASSERT_TRUE(harness.runs_for_frames(program, 10));
         const Screenshot shot = harness.screenshot(parent);
         ASSERT_EQ(shot.width, width);
-        most = std::max(most, share_in_corner(shot, picture, 24));
-        if (look == 29)
+        most = std::max(most, share_shown(shot, picture, zmvo_test::credits_left(shot.width),
+                                          zmvo_test::credits_top(shot.height), 3, true, 128));
+        if (look == 79)
             shot.save("e2e-credits-preview");
     }
     EXPECT_LT(most, 0.01);
