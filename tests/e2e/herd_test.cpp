@@ -27,7 +27,7 @@ constexpr int kPlayBoundMs = 180000;
 // Frames after which the dropped icons and titles lie on the floor.
 constexpr int kDropFrames = 75;
 // The most of the picture that may differ from the overview's first picture when the view is back in it.
-constexpr double kOverviewChange = 0.15;
+constexpr double kOverviewChange = 0.3;
 
 // Night: a constant 10 % ambient, so that what the lamps light stands out.
 const char kNight[] = "Debug=1\nSleep=0\nAlternate=-1\nAmbient=10\nEmissive=0\n";
@@ -145,7 +145,8 @@ TEST_F(Herd, TheCameraLeavesTheOverviewForACharacterAndComesBack)
             shot.save("e2e-camera-away");
         }
         // Back in the overview the characters are elsewhere: Mavo alone, a sixth of the screen's height across
-        // with his lantern's glow around him, changes a few hundredths of the picture where he was and where he is.
+        // with his lantern's glow around him, changes a tenth of the picture or more where he was and where he is,
+        // and kicked icons add theirs; a flight's view changes more than half of it.
         else if (left && share < kOverviewChange)
         {
             back = true;

@@ -13,8 +13,6 @@
 #include <chrono>
 #include <cmath>
 #include <iostream>
-#include <map>
-#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -28,7 +26,6 @@ namespace
 
 using platform::win32::listview::DesktopEntry;
 using zmvo_test::kEndBoundMs;
-using zmvo_test::kStartBoundMs;
 using zmvo_test::ProgramHarness;
 using zmvo_test::ProgramProcess;
 using zmvo_test::Rgb;
