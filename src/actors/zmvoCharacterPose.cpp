@@ -44,3 +44,10 @@ D3DXVECTOR4 CharacterAmbient(IDirect3DDevice9* pDevice, float fFactor)
                        static_cast<float>((dwAmbient >> 8) & 0xFF) * s, static_cast<float>(dwAmbient & 0xFF) * s,
                        static_cast<float>((dwAmbient >> 24) & 0xFF) * s);
 }
+
+float CharacterScale(float fScreenHeight, float fDivisor, float fRadius)
+{
+    if (!(fRadius > 0.0f))
+        return 1.0f;
+    return fScreenHeight / (fDivisor * fRadius);
+}

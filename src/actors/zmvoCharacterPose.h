@@ -12,3 +12,7 @@ void ComposeCharacterWorld(const Vec3& vPosition, const Vec3& vForward, const Ve
 
 // The device's ambient colour, 0xAARRGGBB, split into red, green, blue and alpha over 255 and times fFactor.
 D3DXVECTOR4 CharacterAmbient(IDirect3DDevice9* pDevice, float fFactor);
+
+// The scale that gives a model of bounding radius fRadius its size on a screen of fScreenHeight lines: fScreenHeight /
+// (fDivisor x fRadius); 1 for a model without extent (nothing to draw, nothing divided).
+float CharacterScale(float fScreenHeight, float fDivisor, float fRadius);

@@ -99,9 +99,7 @@ D3DLIGHT9 zmvoLightManager::LampLight(bool bSpot, Vec3 vPosition)
 
 float zmvoLightManager::HelmetScale(float fRadius)
 {
-    if (!(fRadius > 0.0f))
-        return 1.0f;
-    return kHelmetScreenHeight / (fRadius * kHelmetDivisor);
+    return CharacterScale(kHelmetScreenHeight, kHelmetDivisor, fRadius);
 }
 
 void zmvoLightManager::CreateLamps(IDirect3DDevice9* pDevice, int iCount, bool bSpot)

@@ -120,9 +120,7 @@ void zmvoMavo::Reset()
 
 float zmvoMavo::ScaleForRadius(float fRadius)
 {
-    if (!(fRadius > 0.0f))
-        return 1.0f;
-    return m_fScreenHeight / (kScaleDivisor * fRadius);
+    return CharacterScale(m_fScreenHeight, kScaleDivisor, fRadius);
 }
 
 void zmvoMavo::ChangeState(zmvoState<zmvoMavo>* pNewState)

@@ -117,9 +117,7 @@ int zmvoZib::DrawWanderLimit()
 
 float zmvoZib::ScaleForRadius(float fDivisor, float fRadius)
 {
-    if (!(fRadius > 0.0f))
-        return 1.0f;
-    return m_fScreenHeight / (fDivisor * fRadius);
+    return CharacterScale(m_fScreenHeight, fDivisor, fRadius);
 }
 
 void zmvoZib::ChangeState(zmvoState<zmvoZib>* pNewState)
