@@ -1,6 +1,8 @@
 // The device's empty frame, on and on: a full-screen window and device made as the engine makes them, each frame a
 // clear and a present and nothing else, until the process is killed. The scene benchmark counts its swaps as it
 // counts the program's.
+#include "full_screen_parameters.h"
+
 #include <cstdio>
 
 #include <d3d9.h>
@@ -32,16 +34,7 @@ int main()
         std::fprintf(stderr, "empty_frame: no window or no Direct3D\n");
         return 1;
     }
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = mode.Width;
-    pp.BackBufferHeight = mode.Height;
-    pp.BackBufferFormat = mode.Format;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window;
-    pp.Windowed = FALSE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
+    D3DPRESENT_PARAMETERS pp = full_screen_parameters(mode, window);
     IDirect3DDevice9* device = NULL;
     if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
                                  &device)))

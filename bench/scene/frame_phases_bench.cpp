@@ -5,11 +5,11 @@
 // the frame without the waits. Arguments: items (30), frames (100), spot lights like the lamp carriers' (7). Run
 // under an X server of the size to measure (bench/scene/run --phases does that).
 #include "d3d9/device_bridge.h"
-#include "d3dx9/image/image.h"
 #include "desktop/zmvoDesktop.h"
+#include "full_screen_parameters.h"
+#include "scene_desktop.h"
 #include "shell/zmvoScreenMetrics.h"
 #include "support/desktop_world.h"
-#include "support/fixture_desktop.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -38,39 +38,6 @@ double seconds(clockid_t clock)
     clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
-
-std::string wallpaper_jpeg()
-{
-    namespace image = platform::d3dx9::image;
-    image::Image picture;
-    picture.width = 1920;
-    picture.height = 1080;
-    picture.argb.resize(size_t(picture.width) * picture.height);
-    for (uint32_t y = 0; y < picture.height; ++y)
-        for (uint32_t x = 0; x < picture.width; ++x)
-        {
-            const uint32_t r = 40 + (x * 150) / picture.width, g = 70 + (y * 120) / picture.height;
-            const uint32_t b = 120 + ((x / 7 + y / 5) % 64);
-            picture.argb[size_t(y) * picture.width + x] = 0xFF000000u | r << 16 | g << 8 | b;
-        }
-    std::vector<uint8_t> bytes;
-    std::string error;
-    image::encode_jpeg(picture, 90, bytes, error);
-    return std::string(bytes.begin(), bytes.end());
-}
-
-class SceneDesktop : public zmvo_test::FixtureDesktop
-{
-  public:
-    explicit SceneDesktop(int items)
-    {
-        make_desktop(size_t(items));
-        const std::string wallpaper = files_.write("wallpaper.jpg", wallpaper_jpeg());
-        use_registry("[HKEY_CURRENT_USER\\Control Panel\\Colors]\n\"Background\"=\"58 110 165\"\n"
-                     "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"Wallpaper\"=\"" +
-                     wallpaper + "\"\n\"TileWallpaper\"=\"0\"\n\"WallpaperStyle\"=\"2\"\n" + desktop_folder_value());
-    }
-};
 
 struct Phase
 {
@@ -104,16 +71,7 @@ int main(int argc, char** argv)
     m_fScreenWidth = float(mode.Width);
     m_fScreenHeight = float(mode.Height);
     m_iIconResolution = 32;
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = mode.Width;
-    pp.BackBufferHeight = mode.Height;
-    pp.BackBufferFormat = mode.Format;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window;
-    pp.Windowed = FALSE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
+    D3DPRESENT_PARAMETERS pp = full_screen_parameters(mode, window);
     IDirect3DDevice9* device = NULL;
     if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
                                  &device)))
