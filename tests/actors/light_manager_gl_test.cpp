@@ -3,9 +3,8 @@
 #include "actors/zmvoLightManager.h"
 #include "actors/zmvoZib.h"
 #include "models/zmvoSkinnedMesh.h"
-#include "support/d3d9_fixture.h"
 #include "support/desktop_world.h"
-#include "support/standard_screen.h"
+#include "support/suite_device.h"
 
 #include <cmath>
 #include <vector>
@@ -25,39 +24,16 @@ std::vector<bool> Enabled(IDirect3DDevice9* device)
     return on;
 }
 
-// One device for the whole suite: the model cache keeps the prototypes, with their device objects, on the device
-// that first made them, for the rest of the process.
-class LightManagerDevice : public ::testing::Test
+class LightManagerDevice : public zmvo_test::SuiteDevice
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        zmvo_test::use_standard_screen();
-        window_ = new zmvo_test::D3D9Window;
-        opened_ = window_->open(256, 192);
-    }
-    static void TearDownTestSuite()
-    {
-        window_->close();
-        delete window_;
-        window_ = nullptr;
-    }
-    void SetUp() override
-    {
-        ASSERT_TRUE(opened_);
-    }
     void TearDown() override
     {
         lights_.ReleaseLamps();
         lights_.ForgetDevice();
     }
-    static zmvo_test::D3D9Window* window_;
-    static ::testing::AssertionResult opened_;
     zmvoLightManager lights_;
 };
-
-zmvo_test::D3D9Window* LightManagerDevice::window_ = nullptr;
-::testing::AssertionResult LightManagerDevice::opened_ = ::testing::AssertionFailure();
 
 TEST_F(LightManagerDevice, LampsEnableLights1ToCountAndTheLanternLight0)
 {

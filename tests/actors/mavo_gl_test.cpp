@@ -3,34 +3,22 @@
 #include "actors/zmvoLightManager.h"
 #include "actors/zmvoMavo.h"
 #include "models/zmvoSkinnedMesh.h"
-#include "support/d3d9_fixture.h"
 #include "support/desktop_world.h"
-#include "support/standard_screen.h"
+#include "support/suite_device.h"
 
 #include <cmath>
 
 namespace
 {
 
-// One device for the whole suite: the model cache keeps the prototypes on the device that first made them.
-class MavoDevice : public ::testing::Test
+class MavoDevice : public zmvo_test::SuiteDevice
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        zmvo_test::use_standard_screen();
-        window_ = new zmvo_test::D3D9Window;
-        opened_ = window_->open(256, 192);
-    }
-    static void TearDownTestSuite()
-    {
-        window_->close();
-        delete window_;
-        window_ = nullptr;
-    }
     void SetUp() override
     {
-        ASSERT_TRUE(opened_);
+        zmvo_test::SuiteDevice::SetUp();
+        if (HasFatalFailure())
+            return;
         zmvo_test::use_overview(window_->device());
         window_->device()->SetRenderState(D3DRS_AMBIENT, 0xFF404040);
         swLightManager->m_light0.Position = {1.0f, 2.0f, 3.0f};
@@ -55,13 +43,7 @@ class MavoDevice : public ::testing::Test
                     ++drawn;
         return drawn;
     }
-
-    static zmvo_test::D3D9Window* window_;
-    static ::testing::AssertionResult opened_;
 };
-
-zmvo_test::D3D9Window* MavoDevice::window_ = nullptr;
-::testing::AssertionResult MavoDevice::opened_ = ::testing::AssertionFailure();
 
 D3DXVECTOR3 OnJoint(const zmvoMavo& mavo, int joint, const D3DXVECTOR3& offset)
 {
